@@ -1,0 +1,278 @@
+// The instruction families. Each family is written once, as an operand layout
+// (which fields a word prints, and in what order) plugged into one of four
+// decoder templates; each instruction form is then one named class that
+// derives from a family with its own `ones`, `zeros` and format string.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <tuple>
+
+#include "instruction.h"
+
+// A string literal usable as a template argument: the form's format string.
+template <std::size_t N>
+struct FormatText {
+    char chars[N];
+    constexpr FormatText(const char (&s)[N]) { std::copy_n(s, N, chars); }
+};
+
+namespace detail {
+
+// Formats the operands, then the comment values (address, words), into text.
+template <FormatText F, std::size_t N, class Operands, class... Comment>
+void Format(char (&text)[N], const Operands& operands, Comment... comment) {
+    std::apply(
+        [&](auto... operand) {
+            std::snprintf(text, N, F.chars, operand..., static_cast<unsigned>(comment)...);
+        },
+        operands);
+}
+
+inline int Number(std::uint16_t n) {
+    return n;
+}
+
+}  // namespace detail
+
+// ---- Operand layouts of the one-word pattern forms ------------------------
+
+// xxxx xxrd dddd rrrr: Rd, Rr (5-bit fields)
+struct RdRr {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
+                          Instruction::RegisterName(Instruction::FieldR5(w))};
+    }
+};
+// xxxx xxrd dddd rrrr with Rd = Rr: the one-register aliases (lsl, rol, tst, clr)
+struct RdEqualsRr {
+    static bool Accepts(std::uint16_t w) {
+        return Instruction::FieldD5(w) == Instruction::FieldR5(w);
+    }
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w))};
+    }
+};
+// xxxx xxxd dddd xxxx: one register in bits 8..4, destination or source
+struct Rd {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w))};
+    }
+};
+// xxxx xxxx dddd xxxx: one of r16..r31
+struct Rh {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w))};
+    }
+};
+// xxxx KKKK dddd KKKK: r16..r31 and an 8-bit immediate
+struct RhK8 {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w)),
+                          detail::Number(Instruction::FieldK8(w))};
+    }
+};
+// xxxx xxxx KKdd KKKK: the low register of r25:r24, X, Y or Z and a 6-bit immediate
+struct PairK6 {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(24 + 2 * ((w >> 4) & 3)),
+                          detail::Number(Instruction::FieldK6(w))};
+    }
+};
+// xxxx xxxx dddd rrrr: two even register pairs, each printed high:low
+struct PairPair {
+    static auto Operands(std::uint16_t w) {
+        const std::uint16_t d = 2 * Instruction::FieldD4(w), r = 2 * Instruction::FieldR4(w);
+        return std::tuple{Instruction::RegisterName(d + 1), Instruction::RegisterName(d),
+                          Instruction::RegisterName(r + 1), Instruction::RegisterName(r)};
+    }
+};
+// xxxx xxxx dddd rrrr: r16..r31 twice
+struct RhRh4 {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w)),
+                          Instruction::RegisterName(16 + Instruction::FieldR4(w))};
+    }
+};
+// xxxx xxxx xddd xrrr: r16..r23 twice
+struct RhRh3 {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD3(w)),
+                          Instruction::RegisterName(16 + Instruction::FieldR3(w))};
+    }
+};
+// xxxx xxxd dddd xbbb: a register and a bit number
+struct RdBit {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
+                          detail::Number(Instruction::FieldR3(w))};
+    }
+};
+// xxxx xxxx AAAA Abbb: an I/O register 0..31 and a bit number
+struct IoBit {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::IoRegisterName(Instruction::FieldA5(w)),
+                          detail::Number(Instruction::FieldR3(w))};
+    }
+};
+// xxqx qqxd dddd xqqq: a register loaded with displacement q
+struct RdDisplacement {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
+                          detail::Number(Instruction::FieldQ6(w))};
+    }
+};
+// xxqx qqxr rrrr xqqq: displacement q, then the register stored
+struct DisplacementRr {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{detail::Number(Instruction::FieldQ6(w)),
+                          Instruction::RegisterName(Instruction::FieldD5(w))};
+    }
+};
+// xxxx xAAd dddd AAAA: in Rd, A
+struct RdIo {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
+                          Instruction::IoRegisterName(Instruction::FieldA6(w))};
+    }
+};
+// xxxx xAAr rrrr AAAA: out A, Rr
+struct IoRr {
+    static auto Operands(std::uint16_t w) {
+        return std::tuple{Instruction::IoRegisterName(Instruction::FieldA6(w)),
+                          Instruction::RegisterName(Instruction::FieldD5(w))};
+    }
+};
+
+// ---- Operand layouts of the two-word forms ---------------------------------
+
+// 1001 010k kkkk 11xk kkkk kkkk kkkk kkkk: jmp, call (13 bits of the second word)
+struct FarDestination {
+    static std::int32_t Target(std::uint16_t w, std::uint16_t w2) {
+        return Instruction::FarTarget(w, w2);
+    }
+    static auto Operands(std::uint16_t w, std::uint16_t w2) {
+        return std::tuple{static_cast<unsigned>(Target(w, w2))};
+    }
+};
+// 1001 00xd dddd 0000 kkkk kkkk kkkk kkkk: lds Rd, k
+struct RdDirect {
+    static std::int32_t Target(std::uint16_t, std::uint16_t) { return -1; }
+    static auto Operands(std::uint16_t w, std::uint16_t w2) {
+        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
+                          static_cast<unsigned>(w2)};
+    }
+};
+// 1001 00xr rrrr 0000 kkkk kkkk kkkk kkkk: sts k, Rr
+struct DirectRr {
+    static std::int32_t Target(std::uint16_t, std::uint16_t) { return -1; }
+    static auto Operands(std::uint16_t w, std::uint16_t w2) {
+        return std::tuple{static_cast<unsigned>(w2),
+                          Instruction::RegisterName(Instruction::FieldD5(w))};
+    }
+};
+
+// ---- The decoder templates -------------------------------------------------
+
+template <class Layout>
+concept HasAcceptance = requires(std::uint16_t w) {
+    Layout::Accepts(w);
+};
+
+// A form without operands: exactly one word.
+template <std::uint16_t Ones, FormatText F>
+class ExactForm : public Instruction {
+    const std::uint16_t ones = Ones;
+
+ public:
+    bool Decode(std::int32_t& address, WordPointer& word) override {
+        const std::uint16_t w = ReadWord(word);
+        if (w != ones) return false;
+        detail::Format<F>(text, std::tuple{}, address, w);
+        return true;
+    }
+};
+
+// A one-word form with operand bits: pattern test, operand layout, one line.
+template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
+class PatternForm : public Instruction {
+    const std::uint16_t ones = Ones, zeros = Zeros;
+
+ public:
+    bool Decode(std::int32_t& address, WordPointer& word) override {
+        const std::uint16_t w = ReadWord(word);
+        if (!Matches(w, ones, zeros)) return false;
+        if constexpr (HasAcceptance<Layout>) {
+            if (!Layout::Accepts(w)) return false;
+        }
+        detail::Format<F>(text, Layout::Operands(w), address, w);
+        return true;
+    }
+};
+
+// A relative branch, jump or call: the destination wraps to the device's flash.
+template <std::uint16_t Ones, std::uint16_t Zeros, std::int16_t (*Offset)(std::uint16_t),
+          FormatText F>
+class RelativeForm : public Instruction {
+    const std::uint16_t ones = Ones, zeros = Zeros;
+    const std::uint16_t mask;
+
+ public:
+    explicit RelativeForm(std::uint16_t branchMask) : mask(branchMask) {}
+    bool Decode(std::int32_t& address, WordPointer& word) override {
+        const std::uint16_t w = ReadWord(word);
+        if (!Matches(w, ones, zeros)) return false;
+        target = (address + Offset(w)) & mask;
+        detail::Format<F>(text, std::tuple{static_cast<unsigned>(target)}, address, w);
+        return true;
+    }
+};
+
+// A two-word form: the line shows the first word's address and both words;
+// address and pointer are left on the second word.
+template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
+class TwoWordForm : public Instruction {
+    const std::uint16_t ones = Ones, zeros = Zeros;
+
+ public:
+    bool Decode(std::int32_t& address, WordPointer& word) override {
+        const std::uint16_t w = ReadWord(word);
+        if (!Matches(w, ones, zeros)) return false;
+        NextWord(word);
+        const std::uint16_t w2 = ReadWord(word);
+        if (const std::int32_t t = Layout::Target(w, w2); t != -1) target = t;
+        detail::Format<F>(text, Layout::Operands(w, w2), address, w, w2);
+        ++address;
+        return true;
+    }
+};
+
+// Named families, as the forms below use them.
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using TwoRegisterForm = PatternForm<O, Z, RdRr, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using EqualRegisterAlias = PatternForm<O, Z, RdEqualsRr, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using OneRegisterForm = PatternForm<O, Z, Rd, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using ImmediateForm = PatternForm<O, Z, RhK8, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using WordImmediateForm = PatternForm<O, Z, PairK6, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using RegisterBitForm = PatternForm<O, Z, RdBit, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using IoBitForm = PatternForm<O, Z, IoBit, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using BranchForm = RelativeForm<O, Z, Instruction::Offset7, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using RelativeJumpForm = RelativeForm<O, Z, Instruction::Offset12, F>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F>
+using FarJumpForm = TwoWordForm<O, Z, FarDestination, F>;
+
+// The catch-all, last in the registry: every word no form accepts.
+class UnknownInstruction : public Instruction {
+ public:
+    bool Decode(std::int32_t& address, WordPointer& word) override;
+};

@@ -1,0 +1,38 @@
+#include "instruction.h"
+
+#include <cstdio>
+#include <cstring>
+
+// Exactly the names that the listing header defines with .def and .equ.
+const char registerNames[32][20] = {
+    "r0",  "r1",  "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",  "r10",
+    "r11", "r12", "r13", "r14", "r15", "r16", "r17", "r18", "r19", "r20", "r21",
+    "r22", "r23", "r24", "r25", "XL",  "XH",  "YL",  "YH",  "ZL",  "ZH",
+};
+
+const char ioRegisterNames[19][20] = {
+    "PIND", "DDRD",  "PORTD", "PINC", "DDRC",  "PORTC", "PINB", "DDRB", "PORTB", "PINA",
+    "DDRA", "PORTA", "EECR",  "EEDR", "EEARL", "EEARH", "SPL",  "SPH",  "SREG",
+};
+
+char ioNameBuffer[8];
+
+Instruction::Instruction() : target(-1) {
+    std::memset(text, 0, sizeof text);
+}
+
+const char* Instruction::Result(std::int32_t& target_out) {
+    target_out = target;
+    return text;
+}
+
+const char* Instruction::RegisterName(std::uint16_t n) {
+    return registerNames[n];
+}
+
+const char* Instruction::IoRegisterName(std::uint16_t a) {
+    if (a >= 0x10 && a <= 0x1F) return ioRegisterNames[a - 0x10];
+    if (a >= 0x3D && a <= 0x3F) return ioRegisterNames[16 + (a - 0x3D)];
+    std::snprintf(ioNameBuffer, sizeof ioNameBuffer, "$%02X", static_cast<unsigned>(a));
+    return ioNameBuffer;
+}

@@ -1,0 +1,56 @@
+#include "disassembler.h"
+
+#include <cstring>
+
+Disassembler::Disassembler(bool isMega_, std::FILE* listing_)
+    : imageLength(0),
+      wordPointer(nullptr),
+      wordAddress(0),
+      wordCount(0),
+      isMega(isMega_),
+      listing(listing_) {
+    std::memset(image, 0, sizeof image);
+    std::memset(labelFlags, 0, sizeof labelFlags);
+    decoders = CreateDecoders(static_cast<std::uint16_t>(maxWordAddress()));
+}
+
+Disassembler::~Disassembler() {
+    // Decoders go in creation order; a vector promises no order of its own.
+    for (auto& decoder : decoders) decoder.reset();
+}
+
+bool Disassembler::Run(const std::string& name) {
+    fileName = name;
+    if (!LoadHexFile()) return false;
+    wordPointer = image;
+    wordCount = (imageLength + 1) / 2;
+    if (wordCount == 0) return false;
+    PrintHeader();
+    DecodePass();
+    PrefixLabels();
+    RelabelSubroutines();
+    if (wordCount > maxWordAddress()) AppendDataTail();
+    PrintLines();
+    return true;
+}
+
+void Disassembler::DecodePass() {
+    lines.reserve(maxWordAddress() + 1);
+    lineAddresses.reserve(maxWordAddress() + 1);
+    wordAddress = 0;
+    do {
+        lineAddresses.push_back(wordAddress);
+        for (const auto& decoder : decoders) {
+            if (!decoder->Decode(wordAddress, wordPointer)) continue;
+            ++wordAddress;
+            std::int32_t target = -1;
+            lines.emplace_back(decoder->Result(target));
+            if (target != -1 && target >= 0 &&
+                static_cast<std::uint32_t>(target) <= maxWordAddress())
+                labelFlags[target] = 1;
+            break;
+        }
+        NextWord(wordPointer);
+    } while (static_cast<std::uint32_t>(wordAddress) < wordCount &&
+             static_cast<std::uint32_t>(wordAddress) <= maxWordAddress());
+}

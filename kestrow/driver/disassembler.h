@@ -1,0 +1,60 @@
+// The kestrow engine: one Disassembler lists one Intel HEX file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "instruction.h"
+#include "registry.h"
+
+// Text of the first usage line and of the listing's first header line.
+inline constexpr char programTitle[] = "Kestrow v2.04Beta ";
+// The separator line: ';' and 73 dashes.
+inline constexpr char ruleLine[] =
+    ";-------------------------------------------------------------------------";
+static_assert(sizeof ruleLine == 75);
+
+class Disassembler {
+ public:
+    // The listing and the loader's messages go to `listing` (standard output
+    // in the program; a memory stream in the tests).
+    explicit Disassembler(bool isMega, std::FILE* listing = stdout);
+    virtual ~Disassembler();
+    Disassembler(const Disassembler&) = delete;
+    Disassembler& operator=(const Disassembler&) = delete;
+
+    // Loads the file and prints its listing; false after any failure (its
+    // one message, if any, already printed).
+    bool Run(const std::string& name);
+
+    bool LoadHexFile();
+    void RelabelSubroutines();
+    void AppendDataBytes(std::string& text, std::uint32_t offset, std::uint32_t count) const;
+
+    std::uint32_t maxWordAddress() const { return isMega ? 0x1FFF : 0x0FFF; }
+
+    std::uint8_t image[65536];
+    std::uint32_t imageLength;
+    WordPointer wordPointer;
+    std::int32_t wordAddress;
+    std::uint32_t wordCount;
+    std::string fileName;
+    DecoderList decoders;
+    std::vector<std::string> lines;
+    std::vector<std::int32_t> lineAddresses;
+    std::uint8_t labelFlags[65536];
+    bool isMega;
+
+ private:
+    void PrintHeader();
+    void DecodePass();
+    void PrefixLabels();
+    void AppendDataTail();
+    void PrintLines();
+    // Writes one line of text and a line feed, and flushes.
+    void WriteLine(const char* line);
+
+    std::FILE* listing;
+};
