@@ -18,9 +18,10 @@ namespace test_support {
 
 // A scratch directory removed when the test ends.
 class TempDir {
-public:
+ public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrow-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kestrow-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
         path_ = pattern;
     }
@@ -40,7 +41,7 @@ public:
     std::string Path(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+ private:
     std::filesystem::path path_;
 };
 
@@ -51,15 +52,39 @@ inline std::string ReadFile(const std::string& file) {
     return bytes.str();
 }
 
+// A stdio stream that collects what is written to it.
+class MemoryStream {
+ public:
+    MemoryStream() : stream_(open_memstream(&buffer_, &size_)) {}
+    ~MemoryStream() {
+        std::fclose(stream_);
+        std::free(buffer_);
+    }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+
+    std::FILE* get() const { return stream_; }
+    std::string Text() const {
+        std::fflush(stream_);
+        return std::string(buffer_, size_);
+    }
+
+ private:
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
+
 struct RunResult {
     std::string out;  // standard output
     std::string err;  // standard error
     int status = -1;  // exit status 0..255, or -1 when the program did not exit normally
 };
 
-// Runs a program without a shell; standard output and error go to files,
-// or standard output to `stdoutPath` when one is given (e.g. /dev/full).
-inline RunResult Run(const std::vector<std::string>& argv, const std::string& stdoutPath = "") {
+// Runs a program without a shell (named apart from testing::Test::Run); standard output and error
+// go to files, or standard output to `stdoutPath` when one is given (e.g. /dev/full).
+inline RunResult RunProgram(const std::vector<std::string>& argv,
+                            const std::string& stdoutPath = "") {
     TempDir dir;
     const std::string outFile = stdoutPath.empty() ? dir.Path("out") : stdoutPath;
     const std::string errFile = dir.Path("err");

@@ -1,0 +1,190 @@
+// The strict Intel HEX reader: one message per malformed file, naming the
+// right line, and nothing of a faulty file reaching the image.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "disassembler.h"
+#include "support.h"
+
+using test_support::MemoryStream;
+using test_support::TempDir;
+
+namespace {
+
+struct Load {
+    bool ok = false;
+    std::string messages;
+    std::unique_ptr<Disassembler> disassembler;
+};
+
+Load LoadFile(const std::string& path) {
+    Load load;
+    MemoryStream out;
+    load.disassembler = std::make_unique<Disassembler>(false, out.get());
+    load.disassembler->fileName = path;
+    load.ok = load.disassembler->LoadHexFile();
+    load.messages = out.Text();
+    return load;
+}
+
+Load LoadText(const std::string& contents) {
+    TempDir dir;
+    return LoadFile(dir.Write("image.hex", contents));
+}
+
+const std::string eof = ":00000001FF\n";
+
+}  // namespace
+
+TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
+    const std::string e = "Syntax error in HEX-File: ";
+    const struct {
+        const char* why;
+        std::string contents;
+        std::string message;
+    } cases[] = {
+        {"no colon", "hello\n", e + "No record mark found. Line #1\n"},
+        {"only blanks and tabs", " \t \n", e + "No record mark found. Line #1\n"},
+        {"empty lines still count", "\n\n\nabc\n", e + "No record mark found. Line #4\n"},
+        {"no colon before bad characters", "@@##\n", e + "No record mark found. Line #1\n"},
+        {"bad character", ":10000000zz\n", e + "Characters found which are not allowed. Line #1\n"},
+        {"bad character before length", ":0G\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"second colon", ":00:000001FF\n", e + "Characters found which are not allowed. Line #1\n"},
+        {"NUL after the colon",
+         std::string(":00\0"
+                     "000001FF\n",
+                     13),
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"high byte after the colon", ":00000001FF\xC3\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"carriage return inside a line", ":0000\r0001FF\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"one digit", ":1\n", e + "Length error. Line #1\n"},
+        {"one digit among blanks", eof + ":  F \n", e + "Length error. Line #2\n"},
+        {"count does not match", ":0100000000\n", e + "Data record length error. Line #1\n"},
+        {"too many digits", ":00000000000\n", e + "Data record length error. Line #1\n"},
+        {"lower-case end record is checked like any record", ":00000001f\n",
+         e + "Data record length error. Line #1\n"},
+        {"past the end of the image", ":02FFFF00AABB9B\n",
+         e + "Address position found is to big 0x10000>0xFFFF. Line #1\n"},
+        {"address before checksum", ":02FFFF00AABB00\n",
+         e + "Address position found is to big 0x10000>0xFFFF. Line #1\n"},
+        {"bad checksum", ":0100000001FF\n", e + "Bad checksum. Line #1\n"},
+        {"lines after the end record are read", eof + ":0100000001FF\n",
+         e + "Bad checksum. Line #2\n"},
+        {"extended linear address past 64 KiB", ":020000040001F9\n:0100000055AA\n",
+         e + "Address position found is to big 0x10000>0xFFFF. Line #2\n"},
+        {"EEPROM at 0x810000 in a combined file",
+         ":020000040081"
+         "79\n:0100000055AA\n",
+         e + "Address position found is to big 0x810000>0xFFFF. Line #2\n"},
+        {"a 999-character line is one line", ":" + std::string(988, ' ') + "00000001FF\n\nxyz\n",
+         e + "No record mark found. Line #3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Load load = LoadText(c.contents);
+        EXPECT_FALSE(load.ok);
+        EXPECT_EQ(load.messages, c.message);
+        EXPECT_EQ(load.disassembler->imageLength, 0u);
+    }
+}
+
+TEST(HexReader, FilesThatCannotBeReadAreReportedByName) {
+    TempDir dir;
+    const std::string missing = dir.Path("missing.hex");
+    EXPECT_EQ(LoadFile(missing).messages, "Can't open " + missing + "\n");
+    EXPECT_FALSE(LoadFile(missing).ok);
+    // A directory opens on Linux, but every read of it fails.
+    const std::string directory = dir.path().string();
+    EXPECT_EQ(LoadFile(directory).messages, "Can't open " + directory + "\n");
+    EXPECT_FALSE(LoadFile(directory).ok);
+    // Paths of any length are kept whole.
+    const std::string longName = dir.Path(std::string(200, 'n') + "/" + std::string(900, 'x'));
+    EXPECT_EQ(LoadFile(longName).messages, "Can't open " + longName + "\n");
+}
+
+TEST(HexReader, AcceptsTheLayoutsFoundInRealFiles) {
+    const struct {
+        const char* why;
+        std::string contents;
+    } cases[] = {
+        {"line feeds", ":020000001234B8\n:00000001FF\n"},
+        {"carriage return and line feed", ":020000001234B8\r\n:00000001FF\r\n"},
+        {"no final line end", ":020000001234B8\n:00000001FF"},
+        {"blank lines", "\n:020000001234B8\n\n\n"},
+        {"leading blanks, tabs and text before the colon",
+         " \t:020000001234B8\n10 rec:00000001FF\n"},
+        {"NUL before the colon", std::string("\0:020000001234B8\n", 17)},
+        {"blanks and tabs between the pairs", ":02 00 00 00\t12 34 B8\n"},
+        {"lower-case digits", ":020000001234b8\n"},
+        {"a line of a thousand blanks and more", ":02" + std::string(5000, ' ') + "0000001234B8\n"},
+        {"a colon and blanks alone", ": \t\n:020000001234B8\n"},
+        {"a leading zero extended segment record", ":020000020000FC\n:020000001234B8\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Load load = LoadText(c.contents);
+        ASSERT_TRUE(load.ok) << load.messages;
+        EXPECT_EQ(load.messages, "");
+        EXPECT_EQ(load.disassembler->imageLength, 2u);
+        EXPECT_EQ(load.disassembler->image[0], 0x12);
+        EXPECT_EQ(load.disassembler->image[1], 0x34);
+        EXPECT_EQ(load.disassembler->image[2], 0x00);  // past the loaded bytes: as constructed
+    }
+}
+
+TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
+    const struct {
+        const char* why;
+        std::string contents;
+        std::uint32_t length;
+    } cases[] = {
+        {"records out of address order",
+         ":10010000000102030405060708090A0B0C0D0E0F77\n"
+         ":10000000101112131415161718191A1B1C1D1E1F78\n" +
+             eof,
+         0x110},
+        {"lower-case end record last", ":020000001234B8\n:00000001ff\n", 2},
+        {"trailing extended linear address record", ":020000001234B8\n:020000040000FA\n", 2},
+        {"data record without bytes", ":020000001234B8\n:0000000000\n", 2},
+        {"only an end record", eof, 0},
+        {"one odd byte", ":010010009956\n", 0x11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Load load = LoadText(c.contents);
+        ASSERT_TRUE(load.ok) << load.messages;
+        EXPECT_EQ(load.disassembler->imageLength, c.length);
+    }
+
+    // The gap between the two out-of-order records reads as erased flash.
+    const Load load = LoadText(cases[0].contents);
+    const std::uint8_t* image = load.disassembler->image;
+    EXPECT_EQ(image[0x00], 0x10);
+    EXPECT_EQ(image[0x0F], 0x1F);
+    EXPECT_TRUE(std::all_of(image + 0x10, image + 0x100, [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_EQ(image[0x100], 0x00);
+    EXPECT_EQ(image[0x10F], 0x0F);
+    EXPECT_EQ(image[0x110], 0x00);
+}
+
+TEST(HexReader, ExtendedSegmentAddressMovesTheRecordsAfterIt) {
+    // Base 0x0010 * 16 = 0x100.
+    const Load load = LoadText(":020000020010EC\n:020000001234B8\n" + eof);
+    ASSERT_TRUE(load.ok) << load.messages;
+    EXPECT_EQ(load.disassembler->imageLength, 0x102u);
+    EXPECT_EQ(load.disassembler->image[0x100], 0x12);
+    EXPECT_EQ(load.disassembler->image[0x101], 0x34);
+    EXPECT_EQ(load.disassembler->image[0x000], 0xFF);
+}
+
+TEST(HexReader, NothingOfAFaultyFileReachesTheImage) {
+    const Load load = LoadText(":020000001234B8\n:0100000001FF\n");
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.disassembler->imageLength, 0u);
+    EXPECT_EQ(load.disassembler->image[0], 0x00);
+    EXPECT_EQ(load.disassembler->image[1], 0x00);
+}
