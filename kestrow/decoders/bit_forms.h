@@ -3,6 +3,7 @@
 
 #include "families.h"
 
+// clang-format off
 // Set status flag s: 1001 0100 0sss 1000.
 class SecInstruction : public ExactForm<0x9408, "\tsec\t\t\t\t; %04X %04X\n"> {};
 class SezInstruction : public ExactForm<0x9418, "\tsez\t\t\t\t; %04X %04X\n"> {};
@@ -36,3 +37,4 @@ class NopInstruction : public ExactForm<0x0000, "\tnop\t\t\t\t; %04X %04X\n"> {}
 class SleepInstruction : public ExactForm<0x9588, "\tsleep\t\t\t\t; %04X %04X\n"> {};
 class WdrInstruction : public ExactForm<0x95A8, "\twdr\t\t\t\t; %04X %04X\n"> {};
 class BreakInstruction : public ExactForm<0x9598, "\tbreak\t\t\t\t; %04X %04X\n"> {};
+// clang-format on
