@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+namespace {
+constexpr std::size_t labelPrefixLength = 8;  // "avr%04X:"
+}
+
 Disassembler::Disassembler(bool isMega_, std::FILE* listing_)
     : imageLength(0),
       wordPointer(nullptr),
@@ -44,7 +48,11 @@ void Disassembler::DecodePass() {
             if (!decoder->Decode(wordAddress, wordPointer)) continue;
             ++wordAddress;
             std::int32_t target = -1;
-            lines.emplace_back(decoder->Result(target));
+            // Room for the label prefix that is put in front after the pass.
+            const char* text = decoder->Result(target);
+            std::string& line = lines.emplace_back();
+            line.reserve(std::strlen(text) + labelPrefixLength);
+            line = text;
             if (target != -1 && target >= 0 &&
                 static_cast<std::uint32_t>(target) <= maxWordAddress())
                 labelFlags[target] = 1;

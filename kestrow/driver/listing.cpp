@@ -61,26 +61,29 @@ void Disassembler::PrintHeader() {
 }
 
 void Disassembler::PrefixLabels() {
-    char prefix[16];
+    static constexpr char hex[] = "0123456789ABCDEF";
+    char prefix[] = "avr0000:";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::int32_t a = lineAddresses[i];
         if (labelFlags[a]) {
-            std::snprintf(prefix, sizeof prefix, "avr%04X:", static_cast<unsigned>(a));
-            lines[i].insert(0, prefix);
+            for (int d = 0; d < 4; ++d) prefix[6 - d] = hex[(a >> (4 * d)) & 0xF];
+            lines[i].insert(0, prefix, sizeof prefix - 1);
         } else {
-            lines[i].insert(0, "\t");
+            lines[i].insert(lines[i].begin(), '\t');
         }
     }
 }
 
+// Separators are not flushed one by one: a listing of many small routines
+// would otherwise cost one write to the system per routine.
 void Disassembler::PrintLines() {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0 && lines[i - 1].find("ret") != std::string::npos) {
-            WriteLine(ruleLine);
-        } else if (lines[i].starts_with("sub")) {
-            WriteLine(ruleLine);
+        if ((i > 0 && lines[i - 1].find("ret") != std::string::npos) ||
+            lines[i].starts_with("sub")) {
+            std::fputs(ruleLine, listing);
+            std::fputc('\n', listing);
         }
-        std::fputs(lines[i].c_str(), listing);
+        std::fwrite(lines[i].data(), 1, lines[i].size(), listing);
     }
     std::fputc('\n', listing);
     WriteLine("\t\t.exit");

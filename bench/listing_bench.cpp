@@ -1,0 +1,90 @@
+// Lists two 8192-word ATmega161 images: one where every word is an rcall to
+// a distinct address, one of plain instructions without targets. Relabelling
+// called routines must keep the first within a small factor of the second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "disassembler.h"
+
+namespace {
+
+std::string HexFile(std::uint16_t (*word)(unsigned)) {
+    std::string text;
+    char field[16];
+    for (unsigned address = 0; address < 8192 * 2; address += 16) {
+        std::snprintf(field, sizeof field, ":10%04X00", address);
+        text += field;
+        unsigned sum = 16 + (address >> 8) + (address & 0xFF);
+        for (unsigned i = 0; i < 8; ++i) {
+            const std::uint16_t w = word(address / 2 + i);
+            for (const unsigned byte : {w & 0xFFu, static_cast<unsigned>(w >> 8)}) {
+                std::snprintf(field, sizeof field, "%02X", byte);
+                text += field;
+                sum += byte;
+            }
+        }
+        std::snprintf(field, sizeof field, "%02X\n", (256 - sum % 256) % 256);
+        text += field;
+    }
+    return text + ":00000001FF\n";
+}
+
+std::string WriteImage(const char* name, std::uint16_t (*word)(unsigned)) {
+    const auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path) << HexFile(word);
+    return path.string();
+}
+
+// rcall with offset +1 at every address: 8192 distinct called routines.
+std::uint16_t DistinctCall(unsigned) {
+    return 0xD000;
+}
+// add r1, r2: no destination at all.
+std::uint16_t PlainWord(unsigned) {
+    return 0x0C12;
+}
+
+void ListImage(benchmark::State& state, const std::string& path) {
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        Disassembler disassembler(true, sink);
+        benchmark::DoNotOptimize(disassembler.Run(path));
+    }
+    std::fclose(sink);
+}
+
+// Keeps each benchmark's time per iteration for the ratio printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string calls = WriteImage("kestrow-bench-calls.hex", DistinctCall);
+    const std::string plain = WriteImage("kestrow-bench-plain.hex", PlainWord);
+    benchmark::RegisterBenchmark("ListDistinctCalls", ListImage, calls);
+    benchmark::RegisterBenchmark("ListPlainWords", ListImage, plain);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double a = reporter.seconds["ListDistinctCalls"], b = reporter.seconds["ListPlainWords"];
+    if (a > 0 && b > 0) std::printf("ratio calls/plain: %.2f (goal: at most 1.5)\n", a / b);
+    std::filesystem::remove(calls);
+    std::filesystem::remove(plain);
+    benchmark::Shutdown();
+    return 0;
+}
