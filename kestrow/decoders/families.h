@@ -7,17 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <tuple>
 
+#include "format_text.h"
 #include "instruction.h"
-
-// A string literal usable as a template argument: the form's format string.
-template <std::size_t N>
-struct FormatText {
-    char chars[N];
-    constexpr FormatText(const char (&s)[N]) { std::copy_n(s, N, chars); }
-};
 
 namespace detail {
 
@@ -26,12 +19,16 @@ template <FormatText F, std::size_t N, class Operands, class... Comment>
 void Format(char (&text)[N], const Operands& operands, Comment... comment) {
     std::apply(
         [&](auto... operand) {
-            std::snprintf(text, N, F.chars, operand..., static_cast<unsigned>(comment)...);
+            FormatInto<F>(text, operand..., static_cast<unsigned>(comment)...);
         },
         operands);
 }
 
+// Operand values as the conversions take them: %i an int, %X an unsigned.
 inline int Number(std::uint16_t n) {
+    return n;
+}
+inline unsigned Hex(std::uint16_t n) {
     return n;
 }
 
@@ -71,14 +68,14 @@ struct Rh {
 struct RhK8 {
     static auto Operands(std::uint16_t w) {
         return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w)),
-                          detail::Number(Instruction::FieldK8(w))};
+                          detail::Hex(Instruction::FieldK8(w))};
     }
 };
 // xxxx xxxx KKdd KKKK: the low register of r25:r24, X, Y or Z and a 6-bit immediate
 struct PairK6 {
     static auto Operands(std::uint16_t w) {
         return std::tuple{Instruction::RegisterName(24 + 2 * ((w >> 4) & 3)),
-                          detail::Number(Instruction::FieldK6(w))};
+                          detail::Hex(Instruction::FieldK6(w))};
     }
 };
 // xxxx xxxx dddd rrrr: two even register pairs, each printed high:low
