@@ -178,15 +178,19 @@ concept HasAcceptance = requires(std::uint16_t w) {
     Layout::Accepts(w);
 };
 
+// Each decoder holds its pattern as class constants, so that the registry can
+// also ask, without a call through the object, whether a form takes a word.
+
 // A form without operands: exactly one word.
 template <std::uint16_t Ones, FormatText F>
 class ExactForm : public Instruction {
-    const std::uint16_t ones = Ones;
+public:
+    static constexpr std::uint16_t ones = Ones;
 
- public:
+    static constexpr bool Accepts(std::uint16_t w) { return w == ones; }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
-        if (w != ones) return false;
+        if (!Accepts(w)) return false;
         detail::Format<F>(text, std::tuple{}, address, w);
         return true;
     }
@@ -195,15 +199,18 @@ class ExactForm : public Instruction {
 // A one-word form with operand bits: pattern test, operand layout, one line.
 template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
 class PatternForm : public Instruction {
-    const std::uint16_t ones = Ones, zeros = Zeros;
+public:
+    static constexpr std::uint16_t ones = Ones, zeros = Zeros;
 
- public:
-    bool Decode(std::int32_t& address, WordPointer& word) override {
-        const std::uint16_t w = ReadWord(word);
-        if (!Matches(w, ones, zeros)) return false;
+    static bool Accepts(std::uint16_t w) {
         if constexpr (HasAcceptance<Layout>) {
             if (!Layout::Accepts(w)) return false;
         }
+        return Matches(w, ones, zeros);
+    }
+    bool Decode(std::int32_t& address, WordPointer& word) override {
+        const std::uint16_t w = ReadWord(word);
+        if (!Accepts(w)) return false;
         detail::Format<F>(text, Layout::Operands(w), address, w);
         return true;
     }
@@ -213,14 +220,16 @@ class PatternForm : public Instruction {
 template <std::uint16_t Ones, std::uint16_t Zeros, std::int16_t (*Offset)(std::uint16_t),
           FormatText F>
 class RelativeForm : public Instruction {
-    const std::uint16_t ones = Ones, zeros = Zeros;
     const std::uint16_t mask;
 
- public:
+public:
+    static constexpr std::uint16_t ones = Ones, zeros = Zeros;
+
     explicit RelativeForm(std::uint16_t branchMask) : mask(branchMask) {}
+    static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
-        if (!Matches(w, ones, zeros)) return false;
+        if (!Accepts(w)) return false;
         target = (address + Offset(w)) & mask;
         detail::Format<F>(text, std::tuple{static_cast<unsigned>(target)}, address, w);
         return true;
@@ -231,12 +240,13 @@ class RelativeForm : public Instruction {
 // address and pointer are left on the second word.
 template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
 class TwoWordForm : public Instruction {
-    const std::uint16_t ones = Ones, zeros = Zeros;
+public:
+    static constexpr std::uint16_t ones = Ones, zeros = Zeros;
 
- public:
+    static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
-        if (!Matches(w, ones, zeros)) return false;
+        if (!Accepts(w)) return false;
         NextWord(word);
         const std::uint16_t w2 = ReadWord(word);
         if (const std::int32_t t = Layout::Target(w, w2); t != -1) target = t;
@@ -270,6 +280,7 @@ using FarJumpForm = TwoWordForm<O, Z, FarDestination, F>;
 
 // The catch-all, last in the registry: every word no form accepts.
 class UnknownInstruction : public Instruction {
- public:
+public:
+    static constexpr bool Accepts(std::uint16_t) { return true; }
     bool Decode(std::int32_t& address, WordPointer& word) override;
 };

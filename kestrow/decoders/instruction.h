@@ -17,7 +17,7 @@ constexpr void NextWord(WordPointer& word) {
 }
 
 class Instruction {
- public:
+public:
     Instruction();
     virtual ~Instruction() = default;
 
@@ -79,7 +79,7 @@ class Instruction {
     // Not reentrant: an unnamed address is formatted into one shared buffer.
     static const char* IoRegisterName(std::uint16_t a);
 
- protected:
+protected:
     std::int32_t target;
     char text[1000];
 };

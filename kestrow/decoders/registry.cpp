@@ -22,6 +22,12 @@ struct FormList {
         // The comma fold runs left to right: creation order is list order.
         (decoders.push_back(Create<Forms>(branchMask)), ...);
     }
+    static std::size_t FirstAccepting(std::uint16_t word) {
+        std::size_t position = 0;
+        // Stops at the first form that accepts; UnknownInstruction accepts all.
+        ((Forms::Accepts(word) || (++position, false)) || ...);
+        return position;
+    }
     template <class Form>
     static std::unique_ptr<Instruction> Create(std::uint16_t branchMask) {
         if constexpr (std::is_constructible_v<Form, std::uint16_t>) {
@@ -58,4 +64,8 @@ DecoderList CreateDecoders(std::uint16_t branchMask) {
     DecoderList decoders;
     Registry::AppendTo(decoders, branchMask);
     return decoders;
+}
+
+std::size_t FirstAcceptingDecoder(std::uint16_t word) {
+    return Registry::FirstAccepting(word);
 }

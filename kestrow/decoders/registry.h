@@ -12,3 +12,8 @@ using DecoderList = std::vector<std::unique_ptr<Instruction>>;
 // Creates all decoders in their fixed order, UnknownInstruction last. The
 // relative branches, rjmp and rcall wrap their destinations with branchMask.
 DecoderList CreateDecoders(std::uint16_t branchMask);
+
+// The position in that list of the first decoder that accepts the word: the
+// answer of offering the word to each decoder in turn, found without a call
+// through each object.
+std::size_t FirstAcceptingDecoder(std::uint16_t word);

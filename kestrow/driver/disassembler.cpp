@@ -44,7 +44,10 @@ void Disassembler::DecodePass() {
     wordAddress = 0;
     do {
         lineAddresses.push_back(wordAddress);
-        for (const auto& decoder : decoders) {
+        // Every decoder before this one rejects the word.
+        const std::size_t first = FirstAcceptingDecoder(ReadWord(wordPointer));
+        for (std::size_t i = first; i < decoders.size(); ++i) {
+            const auto& decoder = decoders[i];
             if (!decoder->Decode(wordAddress, wordPointer)) continue;
             ++wordAddress;
             std::int32_t target = -1;

@@ -1,9 +1,13 @@
 // The strict Intel HEX reader: the first fault in a file ends the load with
 // one message naming its line, and nothing of that file reaches the image.
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disassembler.h"
@@ -30,20 +34,29 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads one physical line, whatever its length, without its line feed.
-// Returns false at the end of the file when nothing was read.
-bool ReadLine(std::FILE* in, std::string& line, bool& endedByNewline) {
-    line.clear();
-    endedByNewline = false;
-    for (int c; (c = std::getc(in)) != EOF;) {
-        if (c == '\n') {
-            endedByNewline = true;
-            return true;
-        }
-        line.push_back(static_cast<char>(c));
+// Reads physical lines of any length, NUL bytes included, one at a time.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* in) : in_(in) {}
+    ~LineReader() { std::free(buffer_); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line without its line feed; false at the end of the file or
+    // on a read error.
+    bool Next(std::string_view& line, bool& endedByNewline) {
+        const ssize_t n = getline(&buffer_, &capacity_, in_);
+        if (n <= 0) return false;
+        endedByNewline = buffer_[n - 1] == '\n';
+        line = std::string_view(buffer_, static_cast<std::size_t>(n) - (endedByNewline ? 1 : 0));
+        return true;
     }
-    return !line.empty() && !std::ferror(in);
-}
+
+private:
+    std::FILE* in_;
+    char* buffer_ = nullptr;
+    std::size_t capacity_ = 0;
+};
 
 }  // namespace
 
@@ -59,7 +72,9 @@ bool Disassembler::LoadHexFile() {
     std::uint32_t length = 0;  // one past the highest byte any data record stored
     std::uint64_t base = 0;    // from the last extended address record
     long long lineNumber = 0;  // every physical line counts, blank ones too
-    std::string line, record;
+    LineReader reader(in.get());
+    std::string_view line;
+    std::string record;
     bool endedByNewline = false;
     char message[160];
 
@@ -69,15 +84,15 @@ bool Disassembler::LoadHexFile() {
         return false;
     };
 
-    while (ReadLine(in.get(), line, endedByNewline)) {
+    while (reader.Next(line, endedByNewline)) {
         ++lineNumber;
         // A carriage return before the line feed belongs to the line end.
-        if (endedByNewline && !line.empty() && line.back() == '\r') line.pop_back();
+        if (endedByNewline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
 
         const std::size_t start = line.find_first_not_of(" \t");
-        const std::size_t colon = start == std::string::npos ? start : line.find(':', start);
-        if (colon == std::string::npos) return fail("No record mark found");
+        const std::size_t colon = start == line.npos ? start : line.find(':', start);
+        if (colon == line.npos) return fail("No record mark found");
 
         record.clear();
         std::size_t digitCount = 0;
