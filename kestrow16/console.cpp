@@ -1,0 +1,158 @@
+// The terminal behind the console calls. The listing may be long and the user may stop it
+// with ESC, so keys are read without echo and without line buffering while it runs; the
+// terminal gets its settings back on every way out, signals included.
+#include "console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// How long a lone ESC waits for the rest of a key sequence that a slow line has split.
+constexpr int kEscGraceMs = 25;
+
+// Signals that end the process; the handler restores the terminal and lets them go on.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+int Tty = -1;                   // the controlling terminal while we own it, else -1
+termios Saved;                  // its settings as we found them
+volatile sig_atomic_t Raw = 0;  // 1 while our settings are in force
+unsigned char Pending[64];      // bytes read from the terminal, not yet taken as keys
+unsigned PendingLength = 0;
+
+bool InForeground() {
+    return Tty >= 0 && tcgetpgrp(Tty) == getpgrp();
+}
+
+// Only what ESC needs: no line buffering and no echo. ISIG stays so Ctrl-C still works,
+// OPOST stays so a listing shown on the terminal does not staircase.
+void ApplyOurSettings() {
+    termios mode = Saved;
+    mode.c_lflag &= ~(ICANON | ECHO);
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    // TCSANOW: keys typed ahead must survive the switch, an ESC among them.
+    if (tcsetattr(Tty, TCSANOW, &mode) == 0) Raw = 1;
+}
+
+// Called from signal handlers too: only async-signal-safe calls.
+void RestoreSettings() {
+    if (!Raw) return;
+    Raw = 0;
+    // From the background this would stop the process; the shell then owns the terminal.
+    if (InForeground()) tcsetattr(Tty, TCSANOW, &Saved);
+}
+
+void OnEndingSignal(int sig) {
+    RestoreSettings();
+    raise(sig);  // the handler was reset on entry, so this ends the process as usual
+}
+
+// Ctrl-Z: hand the terminal back while stopped and take it again on resumption.
+void OnStop(int) {
+    const int savedErrno = errno;
+    const bool wasRaw = Raw;
+    RestoreSettings();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (wasRaw && InForeground()) ApplyOurSettings();
+    errno = savedErrno;
+}
+
+// Installs `handler` unless the signal was ignored when we started (nohup and the like).
+void Catch(int sig, void (*handler)(int), int flags) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+    struct sigaction act {};
+    act.sa_handler = handler;
+    act.sa_flags = flags;
+    sigemptyset(&act.sa_mask);
+    sigaction(sig, &act, nullptr);
+}
+
+// Appends what the terminal holds to Pending, waiting at most `ms` for it.
+void Gather(int ms) {
+    if (PendingLength == sizeof Pending) return;
+    pollfd request{Tty, POLLIN, 0};
+    if (poll(&request, 1, ms) <= 0 || !(request.revents & POLLIN)) return;
+    const ssize_t got = read(Tty, Pending + PendingLength, sizeof Pending - PendingLength);
+    if (got > 0) PendingLength += static_cast<unsigned>(got);
+}
+
+// Length of the escape sequence at the start of Pending, which begins with ESC and has
+// more bytes behind it: CSI (ESC [ parameters final), SS3 (ESC O x) or ESC with one key.
+unsigned SequenceLength() {
+    unsigned n = 2;
+    if (Pending[1] == '[') {
+        while (n < PendingLength && Pending[n] >= 0x20 && Pending[n] <= 0x3F) n++;
+        if (n < PendingLength) n++;  // the final byte
+    } else if (Pending[1] == 'O' && PendingLength > 2) {
+        n = 3;
+    }
+    return n;
+}
+
+}  // namespace
+
+void ConsoleOpen() {
+    Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Tty < 0) return;  // no controlling terminal
+    // A background job must leave the terminal alone, or the terminal would stop it.
+    if (!InForeground() || tcgetattr(Tty, &Saved) != 0) {
+        close(Tty);
+        Tty = -1;
+        return;
+    }
+    for (const int sig : kEndingSignals) Catch(sig, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
+    Catch(SIGTSTP, OnStop, SA_RESTART);  // a write of the listing goes on after a stop
+    ApplyOurSettings();
+}
+
+void ClearScreen() {
+    static const char kClear[] = "\x1b[H\x1b[2J";
+    if (Tty >= 0) {
+        const ssize_t ignored = write(Tty, kClear, sizeof kClear - 1);
+        (void)ignored;  // a screen left uncleared harms nothing
+    }
+}
+
+bool KeyWaiting() {
+    if (!Raw || !InForeground()) return false;
+    if (PendingLength == 0) Gather(0);
+    return PendingLength > 0;
+}
+
+int ReadKey() {
+    if (PendingLength == 0) return 0;
+    int key = Pending[0];
+    unsigned length = 1;
+    if (key == kEsc) {
+        if (PendingLength == 1) Gather(kEscGraceMs);
+        if (PendingLength > 1) {
+            key = kKeySequence;
+            length = SequenceLength();
+        }
+    }
+    PendingLength -= length;
+    memmove(Pending, Pending + length, PendingLength);
+    return key;
+}
+
+void ConsoleRestore() {
+    RestoreSettings();
+}
