@@ -98,6 +98,7 @@ void LoadHex(const char* filename) {
     }
     memset(Core, 0, kImageWords * sizeof(uint16_t));
     CodeLength = 0;
+    AtEnd = false;
 
     while (!AtEnd) {
         uint8_t Dum1 = 0;
