@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disassembler.h"
@@ -54,6 +55,7 @@ std::uint16_t PlainWord(unsigned) {
 
 void ListImage(benchmark::State& state, const std::string& path) {
     std::FILE* sink = std::fopen("/dev/null", "w");
+    std::setvbuf(sink, nullptr, _IOFBF, listingBufferSize);  // as the program's standard output
     for (auto _ : state) {
         Disassembler disassembler(true, sink);
         benchmark::DoNotOptimize(disassembler.Run(path));
@@ -61,14 +63,17 @@ void ListImage(benchmark::State& state, const std::string& path) {
     std::fclose(sink);
 }
 
-// Keeps each benchmark's time per iteration for the ratio printed at the end.
+// Keeps each benchmark's median time per iteration for the ratio printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
- public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> medians;
 };
 
 }  // namespace
@@ -76,12 +81,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
     const std::string calls = WriteImage("kestrow-bench-calls.hex", DistinctCall);
     const std::string plain = WriteImage("kestrow-bench-plain.hex", PlainWord);
-    benchmark::RegisterBenchmark("ListDistinctCalls", ListImage, calls);
-    benchmark::RegisterBenchmark("ListPlainWords", ListImage, plain);
+    for (const auto& [name, path] :
+         {std::pair{"ListDistinctCalls", calls}, {"ListPlainWords", plain}})
+        benchmark::RegisterBenchmark(name, ListImage, path)
+            ->Repetitions(15)
+            ->ReportAggregatesOnly();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double a = reporter.seconds["ListDistinctCalls"], b = reporter.seconds["ListPlainWords"];
+    const double a = reporter.medians["ListDistinctCalls"], b = reporter.medians["ListPlainWords"];
     if (a > 0 && b > 0) std::printf("ratio calls/plain: %.2f (goal: at most 1.5)\n", a / b);
     std::filesystem::remove(calls);
     std::filesystem::remove(plain);

@@ -1,6 +1,7 @@
 #include "disassembler.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 constexpr std::size_t labelPrefixLength = 8;  // "avr%04X:"
@@ -52,10 +53,10 @@ void Disassembler::DecodePass() {
             ++wordAddress;
             std::int32_t target = -1;
             // Room for the label prefix that is put in front after the pass.
-            const char* text = decoder->Result(target);
+            const std::string_view text = decoder->Result(target);
             std::string& line = lines.emplace_back();
-            line.reserve(std::strlen(text) + labelPrefixLength);
-            line = text;
+            line.reserve(text.size() + labelPrefixLength);
+            line.assign(text);
             if (target != -1 && target >= 0 &&
                 static_cast<std::uint32_t>(target) <= maxWordAddress())
                 labelFlags[target] = 1;

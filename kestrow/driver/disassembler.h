@@ -15,9 +15,11 @@ inline constexpr char programTitle[] = "Kestrow v2.04Beta ";
 inline constexpr char ruleLine[] =
     ";-------------------------------------------------------------------------";
 static_assert(sizeof ruleLine == 75);
+// The buffer size the program gives its listing stream.
+inline constexpr std::size_t listingBufferSize = 1 << 16;
 
 class Disassembler {
- public:
+public:
     // The listing and the loader's messages go to `listing` (standard output
     // in the program; a memory stream in the tests).
     explicit Disassembler(bool isMega, std::FILE* listing = stdout);
@@ -47,7 +49,7 @@ class Disassembler {
     std::uint8_t labelFlags[65536];
     bool isMega;
 
- private:
+private:
     void PrintHeader();
     void DecodePass();
     void PrefixLabels();

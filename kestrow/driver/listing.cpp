@@ -77,12 +77,10 @@ void Disassembler::PrefixLabels() {
 // Separators are not flushed one by one: a listing of many small routines
 // would otherwise cost one write to the system per routine.
 void Disassembler::PrintLines() {
+    const std::string separator = std::string(ruleLine) + "\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if ((i > 0 && lines[i - 1].find("ret") != std::string::npos) ||
-            lines[i].starts_with("sub")) {
-            std::fputs(ruleLine, listing);
-            std::fputc('\n', listing);
-        }
+        if ((i > 0 && lines[i - 1].find("ret") != std::string::npos) || lines[i].starts_with("sub"))
+            std::fwrite(separator.data(), 1, separator.size(), listing);
         std::fwrite(lines[i].data(), 1, lines[i].size(), listing);
     }
     std::fputc('\n', listing);

@@ -28,6 +28,9 @@ bool OutputWritten() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large writes: a listing is written in one go, with flushes only at the
+    // header, the messages and the footer.
+    std::setvbuf(stdout, nullptr, _IOFBF, listingBufferSize);
     bool ok = false;
     if (argc != 3) {
         PrintUsage(argv[0] ? argv[0] : "kestrow");

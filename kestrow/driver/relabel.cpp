@@ -1,4 +1,5 @@
 // Called labels become "sub" labels throughout the instruction lines.
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 
@@ -16,8 +17,10 @@ int HexDigit(char c) {
 }
 
 // The address of the label "avrXXXX" that starts at `at`, or -1.
-long LabelAt(const std::string& line, std::size_t at) {
-    if (line.compare(at, 3, "avr") != 0 || at + labelLength > line.size()) return -1;
+inline long LabelAt(const std::string& line, std::size_t at) {
+    if (at + labelLength > line.size() || line[at] != 'a' || line[at + 1] != 'v' ||
+        line[at + 2] != 'r')
+        return -1;
     long value = 0;
     for (std::size_t i = at + 3; i < at + labelLength; ++i) {
         const int digit = HexDigit(line[i]);
@@ -27,13 +30,21 @@ long LabelAt(const std::string& line, std::size_t at) {
     return value;
 }
 
+// Labels stand only at the start of a line and as the first operand, after
+// the mnemonic: "avr0012:\trjmp\tavr0010\t\t; ..." or "\t\trcall\tavr0010...".
+std::size_t OperandStart(const std::string& line) {
+    const std::size_t text = line[0] == '\t' ? 1 : labelLength + 1;  // after the prefix
+    const std::size_t tab = line.find('\t', text + 1);
+    return tab == std::string::npos ? line.size() : tab + 1;
+}
+
 }  // namespace
 
 // Renaming one called label at a time would rescan every line per called
 // address; collecting the called labels first and rewriting each line once
-// gives the same listing in linear time. Every occurrence in a line is
-// renamed, so a routine whose first instruction branches to itself still
-// names a label that the listing defines.
+// gives the same listing in linear time. Both places of a line are renamed,
+// so a routine whose first instruction branches to itself still names a
+// label that the listing defines.
 void Disassembler::RelabelSubroutines() {
     std::bitset<65536> called;
     for (const std::string& line : lines) {
@@ -44,11 +55,10 @@ void Disassembler::RelabelSubroutines() {
     }
     if (called.none()) return;
     for (std::string& line : lines) {
-        for (std::size_t at = line.find("avr"); at != std::string::npos;
-             at = line.find("avr", at + 3)) {
+        for (const std::size_t at : {std::size_t{0}, OperandStart(line)}) {
             const long label = LabelAt(line, at);
             if (label >= 0 && called.test(static_cast<std::size_t>(label)))
-                line.replace(at, 3, "sub");
+                std::copy_n("sub", 3, &line[at]);
         }
     }
 }
