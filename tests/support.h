@@ -18,7 +18,7 @@ namespace test_support {
 
 // A scratch directory removed when the test ends.
 class TempDir {
- public:
+public:
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kestrow-test-XXXXXX").string();
@@ -41,7 +41,7 @@ class TempDir {
     std::string Path(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
 
- private:
+private:
     std::filesystem::path path_;
 };
 
@@ -54,7 +54,7 @@ inline std::string ReadFile(const std::string& file) {
 
 // A stdio stream that collects what is written to it.
 class MemoryStream {
- public:
+public:
     MemoryStream() : stream_(open_memstream(&buffer_, &size_)) {}
     ~MemoryStream() {
         std::fclose(stream_);
@@ -69,7 +69,7 @@ class MemoryStream {
         return std::string(buffer_, size_);
     }
 
- private:
+private:
     char* buffer_ = nullptr;
     std::size_t size_ = 0;
     std::FILE* stream_;
@@ -81,16 +81,21 @@ struct RunResult {
     int status = -1;  // exit status 0..255, or -1 when the program did not exit normally
 };
 
+enum class Session { kInherited, kDetached };
+
 // Runs a program without a shell (named apart from testing::Test::Run); standard output and error
-// go to files, or standard output to `stdoutPath` when one is given (e.g. /dev/full).
+// go to files, or standard output to `stdoutPath` when one is given (e.g. /dev/full). A detached
+// program runs in a session of its own, without the controlling terminal the test runner has.
 inline RunResult RunProgram(const std::vector<std::string>& argv,
-                            const std::string& stdoutPath = "") {
+                            const std::string& stdoutPath = "",
+                            Session session = Session::kInherited) {
     TempDir dir;
     const std::string outFile = stdoutPath.empty() ? dir.Path("out") : stdoutPath;
     const std::string errFile = dir.Path("err");
     RunResult result;
     const pid_t pid = fork();
     if (pid == 0) {
+        if (session == Session::kDetached) setsid();
         if (!freopen("/dev/null", "r", stdin) || !freopen(outFile.c_str(), "w", stdout) ||
             !freopen(errFile.c_str(), "w", stderr))
             _exit(127);

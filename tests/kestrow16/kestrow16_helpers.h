@@ -2,9 +2,6 @@
 // and running the program the way a user does, without a terminal.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -95,28 +92,9 @@ inline std::string Listing(const std::string& lines) {
 // test runner has; standard input is /dev/null.
 inline test_support::RunResult RunDetached(const std::vector<std::string>& args,
                                            const std::string& stdoutPath = "") {
-    test_support::TempDir dir;
-    const std::string outFile = stdoutPath.empty() ? dir.Path("out") : stdoutPath;
-    const std::string errFile = dir.Path("err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (!freopen("/dev/null", "r", stdin) || !freopen(outFile.c_str(), "w", stdout) ||
-            !freopen(errFile.c_str(), "w", stderr))
-            _exit(127);
-        std::vector<char*> argv = {const_cast<char*>(kProgram.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    test_support::RunResult result;
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (stdoutPath.empty()) result.out = test_support::ReadFile(outFile);
-    result.err = test_support::ReadFile(errFile);
-    return result;
+    std::vector<std::string> argv = {kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test_support::RunProgram(argv, stdoutPath, test_support::Session::kDetached);
 }
 
 // Lists the HEX text given and returns what the program printed.
