@@ -2,7 +2,6 @@
 // and running the program the way a user does, without a terminal.
 #pragma once
 
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
