@@ -237,6 +237,18 @@ void ExpectListingSettings(const termios& before, const termios& during) {
     EXPECT_EQ(during.c_oflag, before.c_oflag);
 }
 
+// Starts a listing longer than the pipe holds in the foreground and waits until the
+// program blocks writing it, so the test acts mid-listing under the listing's settings.
+pid_t StartMidListing(const Pty& pty, const test_support::TempDir& dir, ListingPipe& listing,
+                      const termios& before) {
+    const pid_t leader =
+        Start(pty, dir.Write("image.hex", LongHex()), listing.WriteEnd(), Job::kForeground);
+    listing.CloseWriteEnd();
+    WaitUntilBlocked(pty, listing);
+    ExpectListingSettings(before, pty.Settings());
+    return leader;
+}
+
 TEST(Terminal, ARedirectedListingHoldsNoTerminalBytes) {
     Pty pty;
     test_support::TempDir dir;
@@ -290,13 +302,9 @@ TEST(Terminal, KeysTypedBeforeTheFirstWord) {
 TEST(Terminal, EscDuringTheListing) {
     Pty pty;
     test_support::TempDir dir;
-    const std::string hex = dir.Write("image.hex", LongHex());
     ListingPipe listing;
     const termios before = pty.Settings();
-    const pid_t leader = Start(pty, hex, listing.WriteEnd(), Job::kForeground);
-    listing.CloseWriteEnd();
-    WaitUntilBlocked(pty, listing);
-    ExpectListingSettings(before, pty.Settings());
+    const pid_t leader = StartMidListing(pty, dir, listing, before);
     Type(pty, "\x1b");
     // The program is blocked on the pipe; wait until the ESC is in the terminal's queue.
     int queued = 0;
@@ -331,13 +339,9 @@ TEST(Terminal, SignalsMidListingRestoreTheTerminal) {
         SCOPED_TRACE(c.name);
         Pty pty;
         test_support::TempDir dir;
-        const std::string hex = dir.Write("image.hex", LongHex());
         ListingPipe listing;
         const termios before = pty.Settings();
-        const pid_t leader = Start(pty, hex, listing.WriteEnd(), Job::kForeground);
-        listing.CloseWriteEnd();
-        WaitUntilBlocked(pty, listing);
-        ExpectListingSettings(before, pty.Settings());
+        const pid_t leader = StartMidListing(pty, dir, listing, before);
         if (c.typed) {
             Type(pty, c.typed);
         } else {
