@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,44 +13,22 @@
 #include <vector>
 
 #include "disassembler.h"
+#include "listing_support.h"
 
 namespace {
 
-std::string HexFile(std::uint16_t (*word)(unsigned)) {
-    std::string text;
-    char field[16];
-    for (unsigned address = 0; address < 8192 * 2; address += 16) {
-        std::snprintf(field, sizeof field, ":10%04X00", address);
-        text += field;
-        unsigned sum = 16 + (address >> 8) + (address & 0xFF);
-        for (unsigned i = 0; i < 8; ++i) {
-            const std::uint16_t w = word(address / 2 + i);
-            for (const unsigned byte : {w & 0xFFu, static_cast<unsigned>(w >> 8)}) {
-                std::snprintf(field, sizeof field, "%02X", byte);
-                text += field;
-                sum += byte;
-            }
-        }
-        std::snprintf(field, sizeof field, "%02X\n", (256 - sum % 256) % 256);
-        text += field;
-    }
-    return text + ":00000001FF\n";
-}
-
-std::string WriteImage(const char* name, std::uint16_t (*word)(unsigned)) {
+// An image of 8192 copies of one word.
+std::string WriteImage(const char* name, std::uint16_t word) {
     const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream(path) << HexFile(word);
+    std::ofstream(path) << test_support::HexFile(
+        test_support::Bytes(std::vector<std::uint16_t>(8192, word)));
     return path.string();
 }
 
 // rcall with offset +1 at every address: 8192 distinct called routines.
-std::uint16_t DistinctCall(unsigned) {
-    return 0xD000;
-}
+constexpr std::uint16_t distinctCall = 0xD000;
 // add r1, r2: no destination at all.
-std::uint16_t PlainWord(unsigned) {
-    return 0x0C12;
-}
+constexpr std::uint16_t plainWord = 0x0C12;
 
 void ListImage(benchmark::State& state, const std::string& path) {
     std::FILE* sink = std::fopen("/dev/null", "w");
@@ -79,8 +56,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string calls = WriteImage("kestrow-bench-calls.hex", DistinctCall);
-    const std::string plain = WriteImage("kestrow-bench-plain.hex", PlainWord);
+    const std::string calls = WriteImage("kestrow-bench-calls.hex", distinctCall);
+    const std::string plain = WriteImage("kestrow-bench-plain.hex", plainWord);
     for (const auto& [name, path] :
          {std::pair{"ListDistinctCalls", calls}, {"ListPlainWords", plain}})
         benchmark::RegisterBenchmark(name, ListImage, path)

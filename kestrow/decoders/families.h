@@ -4,7 +4,6 @@
 // derives from a family with its own `ones`, `zeros` and format string.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>

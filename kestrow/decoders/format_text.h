@@ -20,6 +20,20 @@ struct FormatText {
     static constexpr std::size_t length = N - 1;
 };
 
+// Writes value in upper-case hexadecimal, at least `width` digits; returns
+// the end of what it wrote.
+inline char* WriteHex(char* out, unsigned value, int width) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
 namespace format_detail {
 
 struct Conversion {
@@ -62,18 +76,6 @@ constexpr auto Parse() {
 
 inline char* Write(char* out, const char* s) {
     while (*s) *out++ = *s++;
-    return out;
-}
-
-inline char* WriteHex(char* out, unsigned value, int width) {
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = "0123456789ABCDEF"[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    while (n < width) digits[n++] = '0';
-    while (n > 0) *out++ = digits[--n];
     return out;
 }
 

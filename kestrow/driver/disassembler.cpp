@@ -45,23 +45,19 @@ void Disassembler::DecodePass() {
     wordAddress = 0;
     do {
         lineAddresses.push_back(wordAddress);
-        // Every decoder before this one rejects the word.
-        const std::size_t first = FirstAcceptingDecoder(ReadWord(wordPointer));
-        for (std::size_t i = first; i < decoders.size(); ++i) {
-            const auto& decoder = decoders[i];
-            if (!decoder->Decode(wordAddress, wordPointer)) continue;
-            ++wordAddress;
-            std::int32_t target = -1;
-            // Room for the label prefix that is put in front after the pass.
-            const std::string_view text = decoder->Result(target);
-            std::string& line = lines.emplace_back();
-            line.reserve(text.size() + labelPrefixLength);
-            line.assign(text);
-            if (target != -1 && target >= 0 &&
-                static_cast<std::uint32_t>(target) <= maxWordAddress())
-                labelFlags[target] = 1;
-            break;
-        }
+        // The first decoder in priority order that takes the word; the
+        // catch-all at the end takes every word.
+        const auto& decoder = decoders[FirstAcceptingDecoder(ReadWord(wordPointer))];
+        decoder->Decode(wordAddress, wordPointer);
+        ++wordAddress;
+        std::int32_t target = -1;
+        const std::string_view text = decoder->Result(target);
+        // Room for the label prefix that is put in front after the pass.
+        std::string& line = lines.emplace_back();
+        line.reserve(text.size() + labelPrefixLength);
+        line.assign(text);
+        if (target >= 0 && static_cast<std::uint32_t>(target) <= maxWordAddress())
+            labelFlags[target] = 1;
         NextWord(wordPointer);
     } while (static_cast<std::uint32_t>(wordAddress) < wordCount &&
              static_cast<std::uint32_t>(wordAddress) <= maxWordAddress());

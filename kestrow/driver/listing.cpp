@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "disassembler.h"
+#include "format_text.h"
 
 void Disassembler::WriteLine(const char* line) {
     std::fputs(line, listing);
@@ -61,12 +62,11 @@ void Disassembler::PrintHeader() {
 }
 
 void Disassembler::PrefixLabels() {
-    static constexpr char hex[] = "0123456789ABCDEF";
     char prefix[] = "avr0000:";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::int32_t a = lineAddresses[i];
         if (labelFlags[a]) {
-            for (int d = 0; d < 4; ++d) prefix[6 - d] = hex[(a >> (4 * d)) & 0xF];
+            WriteHex(prefix + 3, static_cast<unsigned>(a), 4);
             lines[i].insert(0, prefix, sizeof prefix - 1);
         } else {
             lines[i].insert(lines[i].begin(), '\t');

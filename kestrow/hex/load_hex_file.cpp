@@ -125,12 +125,10 @@ bool Disassembler::LoadHexFile() {
         unsigned sum = count + (loadAddress >> 8) + (loadAddress & 0xFF);
         for (unsigned i = 0; i < count; ++i) {
             if (address >= sizeof image) {
-                std::snprintf(message, sizeof message,
-                              "%sAddress position found is to big 0x%llX>0x%X. Line #%lld",
-                              syntaxError, static_cast<unsigned long long>(address), 0xFFFFu,
-                              lineNumber);
-                WriteLine(message);
-                return false;
+                char what[64];
+                std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
+                              static_cast<unsigned long long>(address), 0xFFFFu);
+                return fail(what);
             }
             const unsigned byte = Pair(record, 8 + 2 * i);
             working[address] = static_cast<std::uint8_t>(byte);
