@@ -13,6 +13,7 @@ Disassembler::Disassembler(bool isMega_, std::FILE* listing_)
       wordAddress(0),
       wordCount(0),
       isMega(isMega_),
+      messages(listing_),
       listing(listing_) {
     std::memset(image, 0, sizeof image);
     std::memset(labelFlags, 0, sizeof labelFlags);

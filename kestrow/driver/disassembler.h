@@ -1,6 +1,7 @@
 // The kestrow engine: one Disassembler lists one Intel HEX file.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,6 +50,20 @@ public:
     std::uint8_t labelFlags[65536];
     bool isMega;
 
+    // Settings of the option forms of the command line; the historic form
+    // leaves them as they are here.
+    std::FILE* messages;               // where the loader's messages go
+    std::string messagePrefix;         // put in front of each message
+    bool standardInputAsDash = false;  // the file name "-" reads standard input
+    // Data records at 0x810000 to 0x81FFFF hold EEPROM bytes (the layout of
+    // avr-gcc's tools); LoadHexFile keeps them apart from the flash image.
+    bool eepromRecords = false;
+    // Filled by LoadHexFile: the EEPROM-record bytes from EEPROM address 0 up
+    // to one past the highest one given (0xFF where none was), and which
+    // image and EEPROM bytes the file gave.
+    std::vector<std::uint8_t> eepromRecordBytes;
+    std::bitset<65536> imageGiven, eepromGiven;
+
 private:
     void PrintHeader();
     void DecodePass();
@@ -57,6 +72,8 @@ private:
     void PrintLines();
     // Writes one line of text and a line feed, and flushes.
     void WriteLine(const char* line);
+    // Writes one loader message as a line of its own to `messages`.
+    void Report(const std::string& message);
 
     std::FILE* listing;
 };

@@ -11,6 +11,13 @@ void Disassembler::WriteLine(const char* line) {
     std::fflush(listing);
 }
 
+void Disassembler::Report(const std::string& message) {
+    std::fputs(messagePrefix.c_str(), messages);
+    std::fputs(message.c_str(), messages);
+    std::fputc('\n', messages);
+    std::fflush(messages);
+}
+
 void Disassembler::PrintHeader() {
     std::string title = std::string("; ") + programTitle;
     std::string device = std::string("\t\t.device ") + (isMega ? "ATmega161" : "AT90S8515");

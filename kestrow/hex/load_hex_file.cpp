@@ -64,7 +64,7 @@ bool Disassembler::LoadHexFile() {
     const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(fileName.c_str(), "rb"));
     const std::string cannotOpen = "Can't open " + fileName;
     if (!in) {
-        WriteLine(cannotOpen.c_str());
+        Report(cannotOpen);
         return false;
     }
 
@@ -80,7 +80,7 @@ bool Disassembler::LoadHexFile() {
 
     const auto fail = [&](const char* what) {
         std::snprintf(message, sizeof message, "%s%s. Line #%lld", syntaxError, what, lineNumber);
-        WriteLine(message);
+        Report(message);
         return false;
     };
 
@@ -142,7 +142,7 @@ bool Disassembler::LoadHexFile() {
     // A path that opens but cannot be read (a directory, a failing disk) is
     // as unusable as one that does not open.
     if (std::ferror(in.get())) {
-        WriteLine(cannotOpen.c_str());
+        Report(cannotOpen);
         return false;
     }
 
