@@ -37,7 +37,7 @@ inline unsigned Hex(std::uint16_t n) {
 
 // xxxx xxrd dddd rrrr: Rd, Rr (5-bit fields)
 struct RdRr {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
                           Instruction::RegisterName(Instruction::FieldR5(w))};
     }
@@ -47,39 +47,39 @@ struct RdEqualsRr {
     static bool Accepts(std::uint16_t w) {
         return Instruction::FieldD5(w) == Instruction::FieldR5(w);
     }
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w))};
     }
 };
 // xxxx xxxd dddd xxxx: one register in bits 8..4, destination or source
 struct Rd {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w))};
     }
 };
 // xxxx xxxx dddd xxxx: one of r16..r31
 struct Rh {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w))};
     }
 };
 // xxxx KKKK dddd KKKK: r16..r31 and an 8-bit immediate
 struct RhK8 {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w)),
                           detail::Hex(Instruction::FieldK8(w))};
     }
 };
 // xxxx xxxx KKdd KKKK: the low register of r25:r24, X, Y or Z and a 6-bit immediate
 struct PairK6 {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(24 + 2 * ((w >> 4) & 3)),
                           detail::Hex(Instruction::FieldK6(w))};
     }
 };
 // xxxx xxxx dddd rrrr: two even register pairs, each printed high:low
 struct PairPair {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         const std::uint16_t d = 2 * Instruction::FieldD4(w), r = 2 * Instruction::FieldR4(w);
         return std::tuple{Instruction::RegisterName(d + 1), Instruction::RegisterName(d),
                           Instruction::RegisterName(r + 1), Instruction::RegisterName(r)};
@@ -87,84 +87,85 @@ struct PairPair {
 };
 // xxxx xxxx dddd rrrr: r16..r31 twice
 struct RhRh4 {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w)),
                           Instruction::RegisterName(16 + Instruction::FieldR4(w))};
     }
 };
 // xxxx xxxx xddd xrrr: r16..r23 twice
 struct RhRh3 {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD3(w)),
                           Instruction::RegisterName(16 + Instruction::FieldR3(w))};
     }
 };
 // xxxx xxxd dddd xbbb: a register and a bit number
 struct RdBit {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
                           detail::Number(Instruction::FieldR3(w))};
     }
 };
 // xxxx xxxx AAAA Abbb: an I/O register 0..31 and a bit number
 struct IoBit {
-    static auto Operands(std::uint16_t w) {
-        return std::tuple{Instruction::IoRegisterName(Instruction::FieldA5(w)),
+    static auto Operands(std::uint16_t w, const DecodeContext& c) {
+        return std::tuple{c.IoName(Instruction::FieldA5(w)),
                           detail::Number(Instruction::FieldR3(w))};
     }
 };
 // xxqx qqxd dddd xqqq: a register loaded with displacement q
 struct RdDisplacement {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
                           detail::Number(Instruction::FieldQ6(w))};
     }
 };
 // xxqx qqxr rrrr xqqq: displacement q, then the register stored
 struct DisplacementRr {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{detail::Number(Instruction::FieldQ6(w)),
                           Instruction::RegisterName(Instruction::FieldD5(w))};
     }
 };
 // xxxx xAAd dddd AAAA: in Rd, A
 struct RdIo {
-    static auto Operands(std::uint16_t w) {
+    static auto Operands(std::uint16_t w, const DecodeContext& c) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
-                          Instruction::IoRegisterName(Instruction::FieldA6(w))};
+                          c.IoName(Instruction::FieldA6(w))};
     }
 };
 // xxxx xAAr rrrr AAAA: out A, Rr
 struct IoRr {
-    static auto Operands(std::uint16_t w) {
-        return std::tuple{Instruction::IoRegisterName(Instruction::FieldA6(w)),
+    static auto Operands(std::uint16_t w, const DecodeContext& c) {
+        return std::tuple{c.IoName(Instruction::FieldA6(w)),
                           Instruction::RegisterName(Instruction::FieldD5(w))};
     }
 };
 
 // ---- Operand layouts of the two-word forms ---------------------------------
 
-// 1001 010k kkkk 11xk kkkk kkkk kkkk kkkk: jmp, call (13 bits of the second word)
+// 1001 010k kkkk 11xk kkkk kkkk kkkk kkkk: jmp, call (the low bits of the second
+// word that the part's flash needs; 13 in the historic listing)
 struct FarDestination {
-    static std::int32_t Target(std::uint16_t w, std::uint16_t w2) {
-        return Instruction::FarTarget(w, w2);
+    static std::int32_t Target(std::uint16_t, std::uint16_t w2, const DecodeContext& c) {
+        return w2 & c.farTargetMask;
     }
-    static auto Operands(std::uint16_t w, std::uint16_t w2) {
-        return std::tuple{static_cast<unsigned>(Target(w, w2))};
+    static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext& c) {
+        return std::tuple{static_cast<unsigned>(Target(w, w2, c))};
     }
 };
 // 1001 00xd dddd 0000 kkkk kkkk kkkk kkkk: lds Rd, k
 struct RdDirect {
-    static std::int32_t Target(std::uint16_t, std::uint16_t) { return -1; }
-    static auto Operands(std::uint16_t w, std::uint16_t w2) {
+    static std::int32_t Target(std::uint16_t, std::uint16_t, const DecodeContext&) { return -1; }
+    static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
                           static_cast<unsigned>(w2)};
     }
 };
 // 1001 00xr rrrr 0000 kkkk kkkk kkkk kkkk: sts k, Rr
 struct DirectRr {
-    static std::int32_t Target(std::uint16_t, std::uint16_t) { return -1; }
-    static auto Operands(std::uint16_t w, std::uint16_t w2) {
+    static std::int32_t Target(std::uint16_t, std::uint16_t, const DecodeContext&) { return -1; }
+    static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext&) {
         return std::tuple{static_cast<unsigned>(w2),
                           Instruction::RegisterName(Instruction::FieldD5(w))};
     }
@@ -210,7 +211,7 @@ public:
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
-        detail::Format<F>(text, Layout::Operands(w), address, w);
+        detail::Format<F>(text, Layout::Operands(w, *context), address, w);
         return true;
     }
 };
@@ -248,8 +249,8 @@ public:
         if (!Accepts(w)) return false;
         NextWord(word);
         const std::uint16_t w2 = ReadWord(word);
-        if (const std::int32_t t = Layout::Target(w, w2); t != -1) target = t;
-        detail::Format<F>(text, Layout::Operands(w, w2), address, w, w2);
+        if (const std::int32_t t = Layout::Target(w, w2, *context); t != -1) target = t;
+        detail::Format<F>(text, Layout::Operands(w, w2, *context), address, w, w2);
         ++address;
         return true;
     }

@@ -17,7 +17,25 @@ const char ioRegisterNames[19][20] = {
 
 char ioNameBuffer[8];
 
-Instruction::Instruction() : target(-1) {
+const char* DecodeContext::IoName(std::uint16_t a) const {
+    if (a < 64 && ioNames[a]) return ioNames[a];
+    std::snprintf(ioNameBuffer, sizeof ioNameBuffer, "$%02X", static_cast<unsigned>(a));
+    return ioNameBuffer;
+}
+
+const DecodeContext& HistoricContext() {
+    static const DecodeContext historic = [] {
+        DecodeContext c;
+        for (std::uint16_t a = 0; a < 64; ++a) {
+            const char* name = Instruction::IoRegisterName(a);
+            if (name != ioNameBuffer) c.ioNames[a] = name;
+        }
+        return c;
+    }();
+    return historic;
+}
+
+Instruction::Instruction() : target(-1), context(&HistoricContext()) {
     std::memset(text, 0, sizeof text);
 }
 

@@ -16,6 +16,19 @@ constexpr void NextWord(WordPointer& word) {
     word += 2;
 }
 
+// What decoding needs to know of the part: the I/O register names its lines
+// print and how many bits of a jmp or call destination they show.
+struct DecodeContext {
+    const char* ioNames[64] = {};  // null where the part names no register
+    std::uint16_t farTargetMask = 0x1FFF;
+
+    // The name of I/O address a, or "$XX". Not reentrant, as IoRegisterName.
+    const char* IoName(std::uint16_t a) const;
+};
+
+// The names and destination width of the historic listing (AT90S8515, ATmega161).
+const DecodeContext& HistoricContext();
+
 class Instruction {
 public:
     Instruction();
@@ -76,12 +89,17 @@ public:
     }
 
     static const char* RegisterName(std::uint16_t n);
-    // Not reentrant: an unnamed address is formatted into one shared buffer.
+    // The historic names. Not reentrant: an unnamed address is formatted into
+    // one shared buffer.
     static const char* IoRegisterName(std::uint16_t a);
+
+    // The part the decoder prints for; the historic one until set.
+    void UseContext(const DecodeContext& c) { context = &c; }
 
 protected:
     std::int32_t target;
     char text[1000];
+    const DecodeContext* context;
 };
 
 extern const char registerNames[32][20];

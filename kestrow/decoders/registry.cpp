@@ -60,9 +60,10 @@ using Registry = FormList<
 
 }  // namespace
 
-DecoderList CreateDecoders(std::uint16_t branchMask) {
+DecoderList CreateDecoders(std::uint16_t branchMask, const DecodeContext& context) {
     DecoderList decoders;
     Registry::AppendTo(decoders, branchMask);
+    for (const auto& decoder : decoders) decoder->UseContext(context);
     return decoders;
 }
 

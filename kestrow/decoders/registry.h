@@ -10,8 +10,10 @@
 using DecoderList = std::vector<std::unique_ptr<Instruction>>;
 
 // Creates all decoders in their fixed order, UnknownInstruction last. The
-// relative branches, rjmp and rcall wrap their destinations with branchMask.
-DecoderList CreateDecoders(std::uint16_t branchMask);
+// relative branches, rjmp and rcall wrap their destinations with branchMask;
+// every decoder prints for the part the context describes.
+DecoderList CreateDecoders(std::uint16_t branchMask,
+                           const DecodeContext& context = HistoricContext());
 
 // The position in that list of the first decoder that accepts the word: the
 // answer of offering the word to each decoder in turn, found without a call

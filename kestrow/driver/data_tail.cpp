@@ -1,29 +1,59 @@
 // Bytes beyond the device's flash are listed as EEPROM data.
+#include <algorithm>
+#include <cstdio>
+
 #include "disassembler.h"
 #include "format_text.h"
 
+namespace {
+
+// Rows of 16 bytes as .db lines, the last row without its line feed; then a
+// line feed, which is all an empty run gives.
+void AppendDataRows(std::string& text, const std::uint8_t* bytes, std::size_t count) {
+    char byte[] = "0x00,";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0) {
+            text += "\t.db  ";
+        } else if (i % 16 == 0) {
+            text += "\n\t.db  ";
+        }
+        WriteHex(byte + 2, bytes[i], 2);
+        // No comma after the last byte of a row or of the run.
+        const bool lastOfRow = i % 16 == 15 || i == count - 1;
+        text.append(byte, lastOfRow ? 4 : 5);
+    }
+    text += "\n";
+}
+
+}  // namespace
+
+bool Disassembler::CollectEeprom() {
+    const std::uint32_t offset = flashBytes();
+    eeprom.assign(image + std::min(offset, imageLength), image + imageLength);
+    for (std::size_t e = 0; e < eepromRecordBytes.size(); ++e) {
+        if (!eepromGiven.test(e)) continue;
+        if (e < eeprom.size() && imageGiven.test(offset + e)) {
+            char message[120];
+            std::snprintf(message, sizeof message,
+                          "EEPROM byte 0x%04zX is given twice, at 0x%04zX and at 0x81%04zX", e,
+                          offset + e, e);
+            Report(message);
+            return false;
+        }
+        if (e >= eeprom.size()) eeprom.resize(e + 1, 0xFF);
+        eeprom[e] = eepromRecordBytes[e];
+    }
+    return true;
+}
+
 void Disassembler::AppendDataTail() {
-    const std::uint32_t offset = (maxWordAddress() + 1) * 2;
-    const std::uint32_t count = imageLength > offset ? imageLength - offset : 0;
     std::string block;
-    AppendDataBytes(block, offset, count);
+    AppendDataRows(block, eeprom.data(), eeprom.size());
     lines.insert(lines.end(), {ruleLine, "\n", "\t\t.eseg\n", "\t\t.org 0x0000\n", ruleLine, "\n",
                                block, ruleLine, "\n"});
 }
 
 void Disassembler::AppendDataBytes(std::string& text, std::uint32_t offset,
                                    std::uint32_t count) const {
-    char byte[] = "0x00,";
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (i == 0) {
-            text += "\t.db  ";
-        } else if (i % 16 == 0) {
-            text += "\n\t.db  ";
-        }
-        WriteHex(byte + 2, image[offset + i], 2);
-        // No comma after the last byte of a row or of the run.
-        const bool lastOfRow = i % 16 == 15 || i == count - 1;
-        text.append(byte, lastOfRow ? 4 : 5);
-    }
-    text += "\n";
+    AppendDataRows(text, image + offset, count);
 }

@@ -8,16 +8,24 @@ constexpr std::size_t labelPrefixLength = 8;  // "avr%04X:"
 }
 
 Disassembler::Disassembler(bool isMega_, std::FILE* listing_)
+    : Disassembler(isMega_ ? Atmega161() : At90s8515(), listing_) {}
+
+Disassembler::Disassembler(const Part& part_, std::FILE* listing_)
     : imageLength(0),
       wordPointer(nullptr),
       wordAddress(0),
       wordCount(0),
-      isMega(isMega_),
+      isMega(&part_ == &Atmega161()),
+      part(part_),
       messages(listing_),
       listing(listing_) {
     std::memset(image, 0, sizeof image);
     std::memset(labelFlags, 0, sizeof labelFlags);
-    decoders = CreateDecoders(static_cast<std::uint16_t>(maxWordAddress()));
+    for (const IoDefinition& io : part.io) {
+        if (io.name) decodeContext.ioNames[io.address] = io.name;
+    }
+    decodeContext.farTargetMask = static_cast<std::uint16_t>((1u << part.farTargetBits) - 1);
+    decoders = CreateDecoders(static_cast<std::uint16_t>(maxWordAddress()), decodeContext);
 }
 
 Disassembler::~Disassembler() {
@@ -31,11 +39,12 @@ bool Disassembler::Run(const std::string& name) {
     wordPointer = image;
     wordCount = (imageLength + 1) / 2;
     if (wordCount == 0) return false;
+    if (!CollectEeprom()) return false;
     PrintHeader();
     DecodePass();
     PrefixLabels();
     RelabelSubroutines();
-    if (wordCount > maxWordAddress()) AppendDataTail();
+    if (wordCount > maxWordAddress() || !eepromRecordBytes.empty()) AppendDataTail();
     PrintLines();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "instruction.h"
+#include "part.h"
 #include "registry.h"
 
 // Text of the first usage line and of the listing's first header line.
@@ -22,8 +23,10 @@ inline constexpr std::size_t listingBufferSize = 1 << 16;
 class Disassembler {
 public:
     // The listing and the loader's messages go to `listing` (standard output
-    // in the program; a memory stream in the tests).
+    // in the program; a memory stream in the tests). The device letter of the
+    // historic command line chooses the AT90S8515 or the ATmega161.
     explicit Disassembler(bool isMega, std::FILE* listing = stdout);
+    explicit Disassembler(const Part& part, std::FILE* listing = stdout);
     virtual ~Disassembler();
     Disassembler(const Disassembler&) = delete;
     Disassembler& operator=(const Disassembler&) = delete;
@@ -36,7 +39,8 @@ public:
     void RelabelSubroutines();
     void AppendDataBytes(std::string& text, std::uint32_t offset, std::uint32_t count) const;
 
-    std::uint32_t maxWordAddress() const { return isMega ? 0x1FFF : 0x0FFF; }
+    std::uint32_t maxWordAddress() const { return part.flashWords - 1; }
+    std::uint32_t flashBytes() const { return 2 * part.flashWords; }
 
     std::uint8_t image[65536];
     std::uint32_t imageLength;
@@ -49,6 +53,7 @@ public:
     std::vector<std::int32_t> lineAddresses;
     std::uint8_t labelFlags[65536];
     bool isMega;
+    const Part& part;
 
     // Settings of the option forms of the command line; the historic form
     // leaves them as they are here.
@@ -65,6 +70,9 @@ public:
     std::bitset<65536> imageGiven, eepromGiven;
 
 private:
+    // The EEPROM bytes of the data block: the image bytes beyond the flash and
+    // the EEPROM records; false (with a message) when a byte is given twice.
+    bool CollectEeprom();
     void PrintHeader();
     void DecodePass();
     void PrefixLabels();
@@ -76,4 +84,6 @@ private:
     void Report(const std::string& message);
 
     std::FILE* listing;
+    DecodeContext decodeContext;
+    std::vector<std::uint8_t> eeprom;
 };

@@ -1,6 +1,5 @@
 // The printed listing: header, label prefixes, separators and footer.
 #include <cstdio>
-#include <iterator>
 
 #include "disassembler.h"
 #include "format_text.h"
@@ -19,53 +18,21 @@ void Disassembler::Report(const std::string& message) {
 }
 
 void Disassembler::PrintHeader() {
-    std::string title = std::string("; ") + programTitle;
-    std::string device = std::string("\t\t.device ") + (isMega ? "ATmega161" : "AT90S8515");
-    const char* const header[] = {
-        title.c_str(),
-        ";",
-        "",
-        ";***** Specify Device",
-        device.c_str(),
-        "",
-        ";***** I/O Register Definitions",
-        "\t\t.equ\tSREG\t=$3F",
-        "\t\t.equ\tSPH\t=$3E",
-        "\t\t.equ\tSPL\t=$3D",
-        "",
-        "\t\t.equ\tEEARH\t=$1F",
-        "\t\t.equ\tEEARL\t=$1E",
-        "\t\t.equ\tEEDR\t=$1D",
-        "\t\t.equ\tEECR\t=$1C",
-        "",
-        "\t\t.equ\tPORTA\t=$1B",
-        "\t\t.equ\tDDRA\t=$1A",
-        "\t\t.equ\tPINA\t=$19",
-        "\t\t.equ\tPORTB\t=$18",
-        "\t\t.equ\tDDRB\t=$17",
-        "\t\t.equ\tPINB\t=$16",
-        "\t\t.equ\tPORTC\t=$15",
-        "\t\t.equ\tDDRC\t=$14",
-        "\t\t.equ\tPINC\t=$13",
-        "\t\t.equ\tPORTD\t=$12",
-        "\t\t.equ\tDDRD\t=$11",
-        "\t\t.equ\tPIND\t=$10",
-        "",
-        "\t\t.def\tXL\t=r26",
-        "\t\t.def\tXH\t=r27",
-        "\t\t.def\tYL\t=r28",
-        "\t\t.def\tYH\t=r29",
-        "\t\t.def\tZL\t=r30",
-        "\t\t.def\tZH\t=r31",
-        "",
-        ";***** Let's do it",
-        ruleLine,
-        "\t\t.cseg",
-        "\t\t.org 0",
-        ruleLine,
-    };
-    static_assert(std::size(header) == 41);
-    for (const char* line : header) WriteLine(line);
+    const std::string title = std::string("; ") + programTitle;
+    const std::string device = std::string("\t\t.device ") + part.name;
+    for (const char* line : {title.c_str(), ";", "", ";***** Specify Device", device.c_str(), "",
+                             ";***** I/O Register Definitions"})
+        WriteLine(line);
+    for (const IoDefinition& io : part.io) {
+        char line[40] = "";
+        if (io.name)
+            std::snprintf(line, sizeof line, "\t\t.equ\t%s\t=$%02X", io.name, unsigned{io.address});
+        WriteLine(line);
+    }
+    for (const char* line : {"", "\t\t.def\tXL\t=r26", "\t\t.def\tXH\t=r27", "\t\t.def\tYL\t=r28",
+                             "\t\t.def\tYH\t=r29", "\t\t.def\tZL\t=r30", "\t\t.def\tZH\t=r31", "",
+                             ";***** Let's do it", ruleLine, "\t\t.cseg", "\t\t.org 0", ruleLine})
+        WriteLine(line);
 }
 
 void Disassembler::PrefixLabels() {
