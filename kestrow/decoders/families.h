@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "form_key.h"
 #include "format_text.h"
 #include "instruction.h"
 
@@ -185,6 +186,7 @@ concept HasAcceptance = requires(std::uint16_t w) {
 template <std::uint16_t Ones, FormatText F>
 class ExactForm : public Instruction {
 public:
+    static constexpr std::string_view key = FormKey<F>::value;
     static constexpr std::uint16_t ones = Ones;
 
     static constexpr bool Accepts(std::uint16_t w) { return w == ones; }
@@ -200,6 +202,7 @@ public:
 template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
 class PatternForm : public Instruction {
 public:
+    static constexpr std::string_view key = FormKey<F>::value;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
 
     static bool Accepts(std::uint16_t w) {
@@ -223,6 +226,7 @@ class RelativeForm : public Instruction {
     const std::uint16_t mask;
 
 public:
+    static constexpr std::string_view key = FormKey<F>::value;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
 
     explicit RelativeForm(std::uint16_t branchMask) : mask(branchMask) {}
@@ -241,6 +245,7 @@ public:
 template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
 class TwoWordForm : public Instruction {
 public:
+    static constexpr std::string_view key = FormKey<F>::value;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
 
     static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
@@ -281,6 +286,8 @@ using FarJumpForm = TwoWordForm<O, Z, FarDestination, F>;
 // The catch-all, last in the registry: every word no form accepts.
 class UnknownInstruction : public Instruction {
 public:
+    static constexpr FormatText format = "\tunknown\t\t\t; %04X %04X\n";
+    static constexpr std::string_view key = FormKey<format>::value;
     static constexpr bool Accepts(std::uint16_t) { return true; }
     bool Decode(std::int32_t& address, WordPointer& word) override;
 };

@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include <array>
 #include <type_traits>
 
 #include "bit_forms.h"
@@ -10,7 +11,7 @@
 #include "transfer_forms.h"
 
 bool UnknownInstruction::Decode(std::int32_t& address, WordPointer& word) {
-    detail::Format<"\tunknown\t\t\t; %04X %04X\n">(text, std::tuple{}, address, ReadWord(word));
+    detail::Format<format>(text, std::tuple{}, address, ReadWord(word));
     return true;
 }
 
@@ -22,6 +23,8 @@ struct FormList {
         // The comma fold runs left to right: creation order is list order.
         (decoders.push_back(Create<Forms>(branchMask)), ...);
     }
+    static constexpr std::array<std::string_view, sizeof...(Forms)> keys = {Forms::key...};
+
     static std::size_t FirstAccepting(std::uint16_t word) {
         std::size_t position = 0;
         // Stops at the first form that accepts; UnknownInstruction accepts all.
@@ -65,6 +68,10 @@ DecoderList CreateDecoders(std::uint16_t branchMask, const DecodeContext& contex
     Registry::AppendTo(decoders, branchMask);
     for (const auto& decoder : decoders) decoder->UseContext(context);
     return decoders;
+}
+
+std::span<const std::string_view> FormKeys() {
+    return Registry::keys;
 }
 
 std::size_t FirstAcceptingDecoder(std::uint16_t word) {

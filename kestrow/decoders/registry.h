@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "instruction.h"
@@ -19,3 +21,6 @@ DecoderList CreateDecoders(std::uint16_t branchMask,
 // answer of offering the word to each decoder in turn, found without a call
 // through each object.
 std::size_t FirstAcceptingDecoder(std::uint16_t word);
+
+// The key of each form (see FormKey), in list order.
+std::span<const std::string_view> FormKeys();

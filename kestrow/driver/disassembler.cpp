@@ -38,8 +38,15 @@ bool Disassembler::Run(const std::string& name) {
     if (!LoadHexFile()) return false;
     wordPointer = image;
     wordCount = (imageLength + 1) / 2;
-    if (wordCount == 0) return false;
+    if (wordCount == 0) {
+        if (explain) Report(fileName + " holds no flash data");
+        return false;
+    }
     if (!CollectEeprom()) return false;
+    if (explain && eeprom.size() > part.eepromBytes) {
+        Report("warning: " + std::to_string(eeprom.size()) + " bytes of EEPROM data, the " +
+               part.name + " has " + std::to_string(part.eepromBytes));
+    }
     PrintHeader();
     DecodePass();
     PrefixLabels();

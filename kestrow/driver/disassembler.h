@@ -60,6 +60,9 @@ public:
     std::FILE* messages;               // where the loader's messages go
     std::string messagePrefix;         // put in front of each message
     bool standardInputAsDash = false;  // the file name "-" reads standard input
+    // Says what the historic form passes over in silence: an image without
+    // flash data, EEPROM data beyond the part's EEPROM.
+    bool explain = false;
     // Data records at 0x810000 to 0x81FFFF hold EEPROM bytes (the layout of
     // avr-gcc's tools); LoadHexFile keeps them apart from the flash image.
     bool eepromRecords = false;

@@ -5,9 +5,13 @@
 #include <memory>
 #include <new>
 
+#include "command_line.h"
 #include "disassembler.h"
 
 namespace {
+
+constexpr char programName[] = "kestrow";
+constexpr char version[] = "2.04Beta";
 
 void PrintUsage(const char* program) {
     std::printf("%s\n", programTitle);
@@ -18,11 +22,62 @@ void PrintUsage(const char* program) {
     std::printf("Example: %s myflash.hex F > myflash.asm\n", program);
 }
 
+void PrintHelp(const char* program) {
+    std::printf(
+        "%s\n"
+        "Disassembles an AVR flash image in Intel HEX format into assembler source.\n"
+        "\n"
+        "Usage: %s HEXFILE DEVICE > MYFILE.ASM\n"
+        "       %s [OPTIONS] HEXFILE DEVICE > MYFILE.ASM\n"
+        "       %s [OPTIONS] -p PART HEXFILE > MYFILE.ASM\n"
+        "\n"
+        "DEVICE is a letter: M (or any word that starts with m or M) for the ATmega161,\n"
+        "anything else, F for instance, for the AT90S8515. With options, HEXFILE \"-\"\n"
+        "reads standard input, messages go to standard error, and data records at\n"
+        "0x810000 and up (avr-gcc's EEPROM section) join the EEPROM data block.\n"
+        "\n"
+        "Options:\n"
+        "  -p, --part=PART   the part the image is for, by name (ATmega328P) or by\n"
+        "                    avrdude's id (m328p), in any case\n"
+        "      --list-parts  list the parts: name, id, flash words, EEPROM bytes\n"
+        "  -h, --help        show this help\n"
+        "  -V, --version     show the version\n"
+        "  --                end the options\n"
+        "\n"
+        "Example: %s -p m328p firmware.hex > firmware.dis.asm\n",
+        programTitle, program, program, program, program);
+}
+
+void PrintParts() {
+    for (const Part& part : Parts())
+        std::printf("%-12s %-7s %6u %5u\n", part.name, part.shortId, unsigned{part.flashWords},
+                    unsigned{part.eepromBytes});
+}
+
 // A listing that did not reach its destination must not look like success.
 bool OutputWritten() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    std::fprintf(stderr, "kestrow: cannot write to standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName,
+                 std::strerror(errno));
     return false;
+}
+
+bool List(const CommandLine& line) {
+    try {
+        // Two 64 KiB arrays: too large for the stack of every platform.
+        const auto disassembler = std::make_unique<Disassembler>(*line.part);
+        if (!line.historic) {
+            disassembler->messages = stderr;
+            disassembler->messagePrefix = std::string(programName) + ": ";
+            disassembler->standardInputAsDash = true;
+            disassembler->eepromRecords = true;
+            disassembler->explain = true;
+        }
+        return disassembler->Run(line.hexFile);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", programName);
+        return false;
+    }
 }
 
 }  // namespace
@@ -31,19 +86,36 @@ int main(int argc, char** argv) {
     // Large writes: a listing is written in one go, with flushes only at the
     // header, the messages and the footer.
     std::setvbuf(stdout, nullptr, _IOFBF, listingBufferSize);
-    bool ok = false;
-    if (argc != 3) {
-        PrintUsage(argv[0] ? argv[0] : "kestrow");
-    } else {
-        const bool isMega = (argv[2][0] | 0x20) == 'm';
-        try {
-            // Two 64 KiB arrays: too large for the stack of every platform.
-            const auto disassembler = std::make_unique<Disassembler>(isMega);
-            ok = disassembler->Run(argv[1]);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "kestrow: out of memory\n");
+    const char* program = argv[0] ? argv[0] : programName;
+    const CommandLine line =
+        ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    bool ok = true;
+    switch (line.action) {
+        case CommandLine::Action::kList:
+            ok = List(line);
+            break;
+        case CommandLine::Action::kUsage:
+            PrintUsage(program);
             ok = false;
-        }
+            break;
+        case CommandLine::Action::kUsageError:
+            std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
+                         line.error.c_str(), program);
+            ok = false;
+            break;
+        case CommandLine::Action::kFailure:
+            std::fprintf(stderr, "%s: %s\n", programName, line.error.c_str());
+            ok = false;
+            break;
+        case CommandLine::Action::kHelp:
+            PrintHelp(program);
+            break;
+        case CommandLine::Action::kVersion:
+            std::printf("%s %s\n", programName, version);
+            break;
+        case CommandLine::Action::kListParts:
+            PrintParts();
+            break;
     }
     if (!OutputWritten()) ok = false;
     return ok ? 0 : -1;

@@ -1,0 +1,39 @@
+// A form's name as the part table writes it: its line without the comment,
+// each run of tabs one blank ("ld %s, X+", "jmp avr%04X", "lpm").
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "format_text.h"
+
+template <FormatText F>
+struct FormKey {
+private:
+    struct Text {
+        std::array<char, F.length> chars{};
+        std::size_t length = 0;
+    };
+    static constexpr Text Make() {
+        Text key;
+        bool gap = false;
+        for (std::size_t i = 0; i < F.length && F.chars[i] != ';'; ++i) {
+            if (F.chars[i] == '\t') {
+                gap = key.length > 0;
+                continue;
+            }
+            if (gap) key.chars[key.length++] = ' ';
+            gap = false;
+            key.chars[key.length++] = F.chars[i];
+        }
+        return key;
+    }
+    static constexpr Text text = Make();
+
+public:
+    static constexpr std::string_view value{text.chars.data(), text.length};
+};
+
+static_assert(FormKey<"\tld\t%s, X+\t\t; %04X %04X\n">::value == "ld %s, X+");
+static_assert(FormKey<"\tlpm\t\t\t\t; %04X %04X\n">::value == "lpm");
