@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "form_key.h"
+#include "form_facts.h"
 #include "format_text.h"
 #include "instruction.h"
 
@@ -16,10 +16,11 @@ namespace detail {
 
 // Formats the operands, then the comment values (address, words), into text.
 template <FormatText F, std::size_t N, class Operands, class... Comment>
-void Format(char (&text)[N], const Operands& operands, Comment... comment) {
-    std::apply(
+std::uint32_t Format(char (&text)[N], const Operands& operands, Comment... comment) {
+    return std::apply(
         [&](auto... operand) {
-            FormatInto<F>(text, operand..., static_cast<unsigned>(comment)...);
+            return static_cast<std::uint32_t>(
+                FormatInto<F>(text, operand..., static_cast<unsigned>(comment)...));
         },
         operands);
 }
@@ -148,6 +149,7 @@ struct IoRr {
 // 1001 010k kkkk 11xk kkkk kkkk kkkk kkkk: jmp, call (the low bits of the second
 // word that the part's flash needs; 13 in the historic listing)
 struct FarDestination {
+    static constexpr auto kind = FormKind::kFar;
     static std::int32_t Target(std::uint16_t, std::uint16_t w2, const DecodeContext& c) {
         return w2 & c.farTargetMask;
     }
@@ -157,6 +159,7 @@ struct FarDestination {
 };
 // 1001 00xd dddd 0000 kkkk kkkk kkkk kkkk: lds Rd, k
 struct RdDirect {
+    static constexpr auto kind = FormKind::kDirect;
     static std::int32_t Target(std::uint16_t, std::uint16_t, const DecodeContext&) { return -1; }
     static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
@@ -165,6 +168,7 @@ struct RdDirect {
 };
 // 1001 00xr rrrr 0000 kkkk kkkk kkkk kkkk: sts k, Rr
 struct DirectRr {
+    static constexpr auto kind = FormKind::kDirect;
     static std::int32_t Target(std::uint16_t, std::uint16_t, const DecodeContext&) { return -1; }
     static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext&) {
         return std::tuple{static_cast<unsigned>(w2),
@@ -187,13 +191,14 @@ template <std::uint16_t Ones, FormatText F>
 class ExactForm : public Instruction {
 public:
     static constexpr std::string_view key = FormKey<F>::value;
+    static constexpr FormKind kind = FormKind::kPlain;
     static constexpr std::uint16_t ones = Ones;
 
     static constexpr bool Accepts(std::uint16_t w) { return w == ones; }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
-        detail::Format<F>(text, std::tuple{}, address, w);
+        length = detail::Format<F>(text, std::tuple{}, address, w);
         return true;
     }
 };
@@ -203,6 +208,7 @@ template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
 class PatternForm : public Instruction {
 public:
     static constexpr std::string_view key = FormKey<F>::value;
+    static constexpr FormKind kind = FormKind::kPlain;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
 
     static bool Accepts(std::uint16_t w) {
@@ -214,7 +220,7 @@ public:
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
-        detail::Format<F>(text, Layout::Operands(w, *context), address, w);
+        length = detail::Format<F>(text, Layout::Operands(w, *context), address, w);
         return true;
     }
 };
@@ -227,6 +233,8 @@ class RelativeForm : public Instruction {
 
 public:
     static constexpr std::string_view key = FormKey<F>::value;
+    static constexpr FormKind kind =
+        Offset == Instruction::Offset7 ? FormKind::kBranch : FormKind::kRelativeJump;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
 
     explicit RelativeForm(std::uint16_t branchMask) : mask(branchMask) {}
@@ -235,7 +243,7 @@ public:
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
         target = (address + Offset(w)) & mask;
-        detail::Format<F>(text, std::tuple{static_cast<unsigned>(target)}, address, w);
+        length = detail::Format<F>(text, std::tuple{static_cast<unsigned>(target)}, address, w);
         return true;
     }
 };
@@ -246,6 +254,7 @@ template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
 class TwoWordForm : public Instruction {
 public:
     static constexpr std::string_view key = FormKey<F>::value;
+    static constexpr FormKind kind = Layout::kind;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
 
     static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
@@ -255,7 +264,7 @@ public:
         NextWord(word);
         const std::uint16_t w2 = ReadWord(word);
         if (const std::int32_t t = Layout::Target(w, w2, *context); t != -1) target = t;
-        detail::Format<F>(text, Layout::Operands(w, w2, *context), address, w, w2);
+        length = detail::Format<F>(text, Layout::Operands(w, w2, *context), address, w, w2);
         ++address;
         return true;
     }
@@ -288,6 +297,7 @@ class UnknownInstruction : public Instruction {
 public:
     static constexpr FormatText format = "\tunknown\t\t\t; %04X %04X\n";
     static constexpr std::string_view key = FormKey<format>::value;
+    static constexpr FormKind kind = FormKind::kUnknown;
     static constexpr bool Accepts(std::uint16_t) { return true; }
     bool Decode(std::int32_t& address, WordPointer& word) override;
 };

@@ -114,10 +114,11 @@ char* Literal(char* out, std::size_t begin, std::size_t end) {
 
 }  // namespace format_detail
 
-// Formats args into text as printf would with F; the longest line of any
-// form is far below the buffer's size, which the assertion keeps true.
+// Formats args into text as printf would with F and returns the length; the
+// longest line of any form is far below the buffer's size, which the
+// assertion keeps true.
 template <FormatText F, std::size_t N, class... Args>
-void FormatInto(char (&text)[N], Args... args) {
+std::size_t FormatInto(char (&text)[N], Args... args) {
     using namespace format_detail;
     static constexpr auto parts = Parse<F>();
     static_assert(parts.size() == sizeof...(Args) + 1, "argument count differs from the format");
@@ -131,4 +132,5 @@ void FormatInto(char (&text)[N], Args... args) {
     (std::index_sequence_for<Args...>{});
     out = Literal<F>(out, parts.back().literalBegin, parts.back().literalEnd);
     *out = '\0';
+    return static_cast<std::size_t>(out - text);
 }

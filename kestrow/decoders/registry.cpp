@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -11,7 +12,7 @@
 #include "transfer_forms.h"
 
 bool UnknownInstruction::Decode(std::int32_t& address, WordPointer& word) {
-    detail::Format<format>(text, std::tuple{}, address, ReadWord(word));
+    length = detail::Format<format>(text, std::tuple{}, address, ReadWord(word));
     return true;
 }
 
@@ -23,14 +24,48 @@ struct FormList {
         // The comma fold runs left to right: creation order is list order.
         (decoders.push_back(Create<Forms>(branchMask)), ...);
     }
-    static constexpr std::array<std::string_view, sizeof...(Forms)> keys = {Forms::key...};
+    static constexpr std::array<FormFacts, sizeof...(Forms)> facts = {
+        FormFacts{Forms::key, Forms::kind}...};
 
-    static std::size_t FirstAccepting(std::uint16_t word) {
-        std::size_t position = 0;
-        // Stops at the first form that accepts; UnknownInstruction accepts all.
-        ((Forms::Accepts(word) || (++position, false)) || ...);
-        return position;
+    // The first accepting form of every word: each form in list order takes
+    // the words of its pattern that no earlier form took, the answer of
+    // offering every word to each form in turn.
+    static std::array<std::uint8_t, 65536> FirstAcceptingTable() {
+        static_assert(sizeof...(Forms) < untaken);
+        std::array<std::uint8_t, 65536> table;
+        table.fill(untaken);
+        std::uint8_t position = 0;
+        (Take<Forms>(table, position++), ...);  // a comma fold runs left to right
+        return table;
     }
+    template <class Form>
+    static void Take(std::array<std::uint8_t, 65536>& table, std::uint8_t position) {
+        if constexpr (Form::kind == FormKind::kUnknown) {
+            for (std::uint8_t& entry : table) {
+                if (entry == untaken) entry = position;
+            }
+        } else {
+            // The pattern fixes the bits of ones and zeros; every subset of the
+            // others gives one word it allows.
+            const std::uint16_t free = static_cast<std::uint16_t>(~FixedBits<Form>());
+            std::uint16_t bits = 0;
+            do {
+                const std::uint16_t word = Form::ones | bits;
+                if (table[word] == untaken && Form::Accepts(word)) table[word] = position;
+                bits = static_cast<std::uint16_t>((bits - free) & free);
+            } while (bits != 0);
+        }
+    }
+    template <class Form>
+    static constexpr std::uint16_t FixedBits() {
+        if constexpr (requires { Form::zeros; }) {
+            return Form::ones | Form::zeros;
+        } else {
+            return 0xFFFF;  // an exact form
+        }
+    }
+    static constexpr std::uint8_t untaken = 0xFF;
+
     template <class Form>
     static std::unique_ptr<Instruction> Create(std::uint16_t branchMask) {
         if constexpr (std::is_constructible_v<Form, std::uint16_t>) {
@@ -70,10 +105,18 @@ DecoderList CreateDecoders(std::uint16_t branchMask, const DecodeContext& contex
     return decoders;
 }
 
-std::span<const std::string_view> FormKeys() {
-    return Registry::keys;
+std::span<const FormFacts> Forms() {
+    return Registry::facts;
+}
+
+std::size_t FormPosition(std::string_view key) {
+    const auto all = Forms();
+    return static_cast<std::size_t>(
+        std::find_if(all.begin(), all.end(), [&](const FormFacts& f) { return f.key == key; }) -
+        all.begin());
 }
 
 std::size_t FirstAcceptingDecoder(std::uint16_t word) {
-    return Registry::FirstAccepting(word);
+    static const std::array<std::uint8_t, 65536> table = Registry::FirstAcceptingTable();
+    return table[word];
 }

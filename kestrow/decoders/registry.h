@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form_facts.h"
 #include "instruction.h"
 
 using DecoderList = std::vector<std::unique_ptr<Instruction>>;
@@ -18,9 +19,11 @@ DecoderList CreateDecoders(std::uint16_t branchMask,
                            const DecodeContext& context = HistoricContext());
 
 // The position in that list of the first decoder that accepts the word: the
-// answer of offering the word to each decoder in turn, found without a call
-// through each object.
+// answer of offering the word to each decoder in turn, looked up in a table
+// made from the same list.
 std::size_t FirstAcceptingDecoder(std::uint16_t word);
 
-// The key of each form (see FormKey), in list order.
-std::span<const std::string_view> FormKeys();
+// The key and kind of each form, in list order.
+std::span<const FormFacts> Forms();
+// The position of the form with that key; Forms().size() when none has it.
+std::size_t FormPosition(std::string_view key);

@@ -49,8 +49,11 @@ bool Disassembler::CollectEeprom() {
 void Disassembler::AppendDataTail() {
     std::string block;
     AppendDataRows(block, eeprom.data(), eeprom.size());
-    lines.insert(lines.end(), {ruleLine, "\n", "\t\t.eseg\n", "\t\t.org 0x0000\n", ruleLine, "\n",
-                               block, ruleLine, "\n"});
+    for (const std::string_view line :
+         {std::string_view(ruleLine), std::string_view("\n"), std::string_view("\t\t.eseg\n"),
+          std::string_view("\t\t.org 0x0000\n"), std::string_view(ruleLine), std::string_view("\n"),
+          std::string_view(block), std::string_view(ruleLine), std::string_view("\n")})
+        AppendLine(line);
 }
 
 void Disassembler::AppendDataBytes(std::string& text, std::uint32_t offset,

@@ -1,11 +1,21 @@
 #include "disassembler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 namespace {
-constexpr std::size_t labelPrefixLength = 8;  // "avr%04X:"
-}
+
+constexpr std::uint32_t labelPrefixLength = 8;  // "avr%04X:"
+
+}  // namespace
+
+Disassembler::SpecialForms::SpecialForms()
+    : ret(static_cast<std::uint8_t>(FormPosition("ret"))),
+      reti(static_cast<std::uint8_t>(FormPosition("reti"))),
+      call(static_cast<std::uint8_t>(FormPosition("call avr%04X"))),
+      rcall(static_cast<std::uint8_t>(FormPosition("rcall avr%04X"))),
+      unknown(static_cast<std::uint8_t>(FormPosition("unknown"))) {}
 
 Disassembler::Disassembler(bool isMega_, std::FILE* listing_)
     : Disassembler(isMega_ ? Atmega161() : At90s8515(), listing_) {}
@@ -43,38 +53,51 @@ bool Disassembler::Run(const std::string& name) {
         return false;
     }
     if (!CollectEeprom()) return false;
-    if (explain && eeprom.size() > part.eepromBytes) {
+    if (roundTrip) {
+        // What the file leaves out is erased flash, and so is what follows
+        // the image: the last word of an odd image and the second word of a
+        // two-word instruction cut by the end must read as avra writes them.
+        std::fill(image + imageLength, image + sizeof image, std::uint8_t{0xFF});
+        if (!EepromFits()) return false;
+    } else if (explain && eeprom.size() > part.eepromBytes) {
         Report("warning: " + std::to_string(eeprom.size()) + " bytes of EEPROM data, the " +
                part.name + " has " + std::to_string(part.eepromBytes));
     }
-    PrintHeader();
     DecodePass();
     PrefixLabels();
     RelabelSubroutines();
+    if (roundTrip) RoundTrip();
     if (wordCount > maxWordAddress() || !eepromRecordBytes.empty()) AppendDataTail();
-    PrintLines();
+    PrintListing();
     return true;
 }
 
 void Disassembler::DecodePass() {
-    lines.reserve(maxWordAddress() + 1);
-    lineAddresses.reserve(maxWordAddress() + 1);
+    const std::uint32_t count = std::min(wordCount, maxWordAddress() + 1);
+    lines.reserve(count);
+    text.reserve(count * 40);
     wordAddress = 0;
     do {
-        lineAddresses.push_back(wordAddress);
+        Line line;
+        line.address = wordAddress;
         // The first decoder in priority order that takes the word; the
         // catch-all at the end takes every word.
-        const auto& decoder = decoders[FirstAcceptingDecoder(ReadWord(wordPointer))];
-        decoder->Decode(wordAddress, wordPointer);
+        line.form = static_cast<std::uint8_t>(FirstAcceptingDecoder(ReadWord(wordPointer)));
+        Instruction& decoder = *decoders[line.form];
+        const WordPointer first = wordPointer;
+        decoder.Decode(wordAddress, wordPointer);
         ++wordAddress;
-        std::int32_t target = -1;
-        const std::string_view text = decoder->Result(target);
+        line.words = wordPointer == first ? 1 : 2;
+        const char* decoded = decoder.Result(line.target);
         // Room for the label prefix that is put in front after the pass.
-        std::string& line = lines.emplace_back();
-        line.reserve(text.size() + labelPrefixLength);
-        line.assign(text);
-        if (target >= 0 && static_cast<std::uint32_t>(target) <= maxWordAddress())
-            labelFlags[target] = 1;
+        line.start = static_cast<std::uint32_t>(text.size());
+        line.length = labelPrefixLength + decoder.TextLength();
+        text.append(labelPrefixLength, '\t');
+        text.append(decoded, decoder.TextLength());
+        line.returns = line.form == forms.ret || line.form == forms.reti;
+        if (line.target >= 0 && static_cast<std::uint32_t>(line.target) <= maxWordAddress())
+            labelFlags[line.target] = 1;
+        lines.push_back(line);
         NextWord(wordPointer);
     } while (static_cast<std::uint32_t>(wordAddress) < wordCount &&
              static_cast<std::uint32_t>(wordAddress) <= maxWordAddress());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instruction.h"
@@ -17,8 +18,22 @@ inline constexpr char programTitle[] = "Kestrow v2.04Beta ";
 inline constexpr char ruleLine[] =
     ";-------------------------------------------------------------------------";
 static_assert(sizeof ruleLine == 75);
-// The buffer size the program gives its listing stream.
-inline constexpr std::size_t listingBufferSize = 1 << 16;
+
+// One line of the listing. Its text lives in the Disassembler's `text`, one
+// buffer for the whole listing.
+struct Line {
+    std::uint32_t start = 0;    // where the text begins in `text`
+    std::uint32_t length = 0;   // and how long it is
+    std::int32_t address = -1;  // word address of an instruction line; -1 in the data block
+    std::int32_t target = -1;   // its destination, -1 for none
+    std::uint8_t form = 0;      // the position of its decoder in the registry
+    std::uint8_t words = 0;     // 1 or 2; 0 in the data block
+    bool returns = false;       // ret or reti: a separator follows
+};
+
+// Where a destination stands in an instruction line: after the label prefix,
+// the mnemonic and its tab ("avr0012:\trjmp\tavr0010\t\t; ...").
+std::size_t OperandStart(std::string_view line);
 
 class Disassembler {
 public:
@@ -49,8 +64,8 @@ public:
     std::uint32_t wordCount;
     std::string fileName;
     DecoderList decoders;
-    std::vector<std::string> lines;
-    std::vector<std::int32_t> lineAddresses;
+    std::vector<Line> lines;
+    std::string text;  // the text of every line
     std::uint8_t labelFlags[65536];
     bool isMega;
     const Part& part;
@@ -63,6 +78,8 @@ public:
     // Says what the historic form passes over in silence: an image without
     // flash data, EEPROM data beyond the part's EEPROM.
     bool explain = false;
+    // The listing assembles back to the image: see RoundTrip.
+    bool roundTrip = false;
     // Data records at 0x810000 to 0x81FFFF hold EEPROM bytes (the layout of
     // avr-gcc's tools); LoadHexFile keeps them apart from the flash image.
     bool eepromRecords = false;
@@ -76,17 +93,33 @@ private:
     // The EEPROM bytes of the data block: the image bytes beyond the flash and
     // the EEPROM records; false (with a message) when a byte is given twice.
     bool CollectEeprom();
-    void PrintHeader();
     void DecodePass();
     void PrefixLabels();
+    // Rewrites the lines that would assemble to other words than they show.
+    void RoundTrip();
+    // Whether the EEPROM data fits the part's EEPROM; a message when not.
+    bool EepromFits();
+    // The word at `address` as a .dw line, with the label prefix of the line
+    // it replaces, or of its own address when it replaces none.
+    Line DataWordLine(std::int32_t address, std::string_view replaced);
     void AppendDataTail();
-    void PrintLines();
-    // Writes one line of text and a line feed, and flushes.
-    void WriteLine(const char* line);
+    // Writes the header, the lines with their separators, and the footer.
+    void PrintListing();
+    // Appends a line whose text is given, without a line feed of its own.
+    void AppendLine(std::string_view lineText);
+    std::string_view TextOf(const Line& line) const {
+        return {text.data() + line.start, line.length};
+    }
     // Writes one loader message as a line of its own to `messages`.
     void Report(const std::string& message);
 
     std::FILE* listing;
     DecodeContext decodeContext;
     std::vector<std::uint8_t> eeprom;
+    std::bitset<65536> called;  // the destinations of call and rcall
+    // Positions in the registry of the forms the listing treats apart.
+    struct SpecialForms {
+        SpecialForms();
+        std::uint8_t ret, reti, call, rcall, unknown;
+    } forms;
 };

@@ -1,14 +1,65 @@
 // The printed listing: header, label prefixes, separators and footer.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "disassembler.h"
 #include "format_text.h"
 
-void Disassembler::WriteLine(const char* line) {
-    std::fputs(line, listing);
-    std::fputc('\n', listing);
-    std::fflush(listing);
+namespace {
+
+// Collects the listing in pieces of 64 KiB for the stream: one write to the
+// system per piece, whatever the stream's own buffering.
+class Output {
+public:
+    explicit Output(std::FILE* file) : file_(file) {}
+    ~Output() { Flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void Write(std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t n = std::min(text.size(), sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, text.data(), n);
+            used_ += n;
+            text.remove_prefix(n);
+            if (used_ == sizeof buffer_) Flush();
+        }
+    }
+    void WriteLine(std::string_view text) {
+        Write(text);
+        Write("\n");
+    }
+    void Flush() {
+        std::fwrite(buffer_, 1, used_, file_);
+        used_ = 0;
+        std::fflush(file_);
+    }
+
+private:
+    std::FILE* file_;
+    char buffer_[1 << 16];
+    std::size_t used_ = 0;
+};
+
+void WriteHeader(Output& out, const Part& part) {
+    out.WriteLine(std::string("; ") + programTitle);
+    for (const char* line : {";", "", ";***** Specify Device"}) out.WriteLine(line);
+    out.WriteLine(std::string("\t\t.device ") + part.name);
+    for (const char* line : {"", ";***** I/O Register Definitions"}) out.WriteLine(line);
+    for (const IoDefinition& io : part.io) {
+        char line[40] = "";
+        if (io.name)
+            std::snprintf(line, sizeof line, "\t\t.equ\t%s\t=$%02X", io.name, unsigned{io.address});
+        out.WriteLine(line);
+    }
+    for (const char* line : {"", "\t\t.def\tXL\t=r26", "\t\t.def\tXH\t=r27", "\t\t.def\tYL\t=r28",
+                             "\t\t.def\tYH\t=r29", "\t\t.def\tZL\t=r30", "\t\t.def\tZH\t=r31", "",
+                             ";***** Let's do it", ruleLine, "\t\t.cseg", "\t\t.org 0", ruleLine})
+        out.WriteLine(line);
 }
+
+}  // namespace
 
 void Disassembler::Report(const std::string& message) {
     std::fputs(messagePrefix.c_str(), messages);
@@ -17,46 +68,38 @@ void Disassembler::Report(const std::string& message) {
     std::fflush(messages);
 }
 
-void Disassembler::PrintHeader() {
-    const std::string title = std::string("; ") + programTitle;
-    const std::string device = std::string("\t\t.device ") + part.name;
-    for (const char* line : {title.c_str(), ";", "", ";***** Specify Device", device.c_str(), "",
-                             ";***** I/O Register Definitions"})
-        WriteLine(line);
-    for (const IoDefinition& io : part.io) {
-        char line[40] = "";
-        if (io.name)
-            std::snprintf(line, sizeof line, "\t\t.equ\t%s\t=$%02X", io.name, unsigned{io.address});
-        WriteLine(line);
-    }
-    for (const char* line : {"", "\t\t.def\tXL\t=r26", "\t\t.def\tXH\t=r27", "\t\t.def\tYL\t=r28",
-                             "\t\t.def\tYH\t=r29", "\t\t.def\tZL\t=r30", "\t\t.def\tZH\t=r31", "",
-                             ";***** Let's do it", ruleLine, "\t\t.cseg", "\t\t.org 0", ruleLine})
-        WriteLine(line);
-}
-
 void Disassembler::PrefixLabels() {
-    char prefix[] = "avr0000:";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::int32_t a = lineAddresses[i];
-        if (labelFlags[a]) {
-            WriteHex(prefix + 3, static_cast<unsigned>(a), 4);
-            lines[i].insert(0, prefix, sizeof prefix - 1);
+    char label[] = "avr0000:";
+    for (Line& line : lines) {
+        if (labelFlags[line.address]) {
+            WriteHex(label + 3, static_cast<unsigned>(line.address), 4);
+            std::copy_n(label, sizeof label - 1, text.begin() + line.start);
         } else {
-            lines[i].insert(lines[i].begin(), '\t');
+            // The room left for a label ends in the tab of an unlabelled line.
+            line.start += 7;
+            line.length -= 7;
         }
     }
 }
 
-// Separators are not flushed one by one: a listing of many small routines
-// would otherwise cost one write to the system per routine.
-void Disassembler::PrintLines() {
+void Disassembler::AppendLine(std::string_view lineText) {
+    Line line;
+    line.start = static_cast<std::uint32_t>(text.size());
+    line.length = static_cast<std::uint32_t>(lineText.size());
+    text.append(lineText);
+    lines.push_back(line);
+}
+
+// A separator follows every ret and reti and stands before every called
+// routine; where both meet, one does.
+void Disassembler::PrintListing() {
+    Output out(listing);
+    WriteHeader(out, part);
     const std::string separator = std::string(ruleLine) + "\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if ((i > 0 && lines[i - 1].find("ret") != std::string::npos) || lines[i].starts_with("sub"))
-            std::fwrite(separator.data(), 1, separator.size(), listing);
-        std::fwrite(lines[i].data(), 1, lines[i].size(), listing);
+        const std::string_view line = TextOf(lines[i]);
+        if ((i > 0 && lines[i - 1].returns) || line.starts_with("sub")) out.Write(separator);
+        out.Write(line);
     }
-    std::fputc('\n', listing);
-    WriteLine("\t\t.exit");
+    out.Write("\n\t\t.exit\n");
 }

@@ -83,9 +83,6 @@ bool List(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Large writes: a listing is written in one go, with flushes only at the
-    // header, the messages and the footer.
-    std::setvbuf(stdout, nullptr, _IOFBF, listingBufferSize);
     const char* program = argv[0] ? argv[0] : programName;
     const CommandLine line =
         ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));

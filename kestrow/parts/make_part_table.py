@@ -52,7 +52,7 @@ HISTORIC_PARTS = {"AT90S8515", "ATmega161"}
 HISTORIC_FAR_TARGET_BITS = 13
 
 # One sample line for every form kestrow decodes, keyed as the decoders' format strings
-# read without their comment (see FormKey in kestrow/decoders/form_key.h). "@" stands
+# read without their comment (see FormKey in kestrow/decoders/form_facts.h). "@" stands
 # for the line's own label, so that every destination is in range.
 SAMPLES = {
     "nop": "nop", "break": "break", "sleep": "sleep", "wdr": "wdr",

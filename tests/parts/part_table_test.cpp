@@ -118,8 +118,8 @@ TEST(PartTable, NearestNamesCatchTypingSlips) {
 TEST(PartTable, SpeaksOfTheDecodersForms) {
     const std::set<std::string> probed = Split(probedForms);
     std::set<std::string> registry;
-    for (const std::string_view key : FormKeys()) registry.insert(std::string(key));
-    EXPECT_EQ(registry.size(), FormKeys().size()) << "two forms with the same key";
+    for (const FormFacts& form : Forms()) registry.insert(std::string(form.key));
+    EXPECT_EQ(registry.size(), Forms().size()) << "two forms with the same key";
     registry.erase("unknown");
     EXPECT_EQ(probed, registry);
     for (const Part& part : Parts()) {

@@ -1,13 +1,26 @@
-// A form's name as the part table writes it: its line without the comment,
-// each run of tabs one blank ("ld %s, X+", "jmp avr%04X", "lpm").
+// What the listing and the part table know of a form beyond its line: its
+// kind and its key.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "format_text.h"
 
+// What the listing needs to know of a form beyond its line.
+enum class FormKind : std::uint8_t {
+    kPlain,         // one word, no destination
+    kBranch,        // a conditional branch: Offset7 from its address
+    kRelativeJump,  // rjmp, rcall: Offset12
+    kFar,           // jmp, call: two words, the destination in the second
+    kDirect,        // lds, sts: two words, a data address in the second
+    kUnknown,       // no form: the catch-all
+};
+
+// A form's name as the part table writes it: its line without the comment,
+// each run of tabs one blank ("ld %s, X+", "jmp avr%04X", "lpm").
 template <FormatText F>
 struct FormKey {
 private:
@@ -37,3 +50,8 @@ public:
 
 static_assert(FormKey<"\tld\t%s, X+\t\t; %04X %04X\n">::value == "ld %s, X+");
 static_assert(FormKey<"\tlpm\t\t\t\t; %04X %04X\n">::value == "lpm");
+
+struct FormFacts {
+    std::string_view key;
+    FormKind kind;
+};

@@ -1,0 +1,126 @@
+// The round trip: the listing must assemble with avra to the very image it
+// came from. Each rule answers something avra does.
+#include <cstdio>
+#include <string>
+
+#include "disassembler.h"
+#include "format_text.h"
+
+namespace {
+
+// The 22-bit destination that jmp and call encode: bits 8..4 and 0 of the
+// first word above the 16 bits of the second.
+std::uint32_t FarDestination(std::uint16_t first, std::uint16_t second) {
+    return ((first & 0x01F0u) << 13 | (first & 1u) << 16) | second;
+}
+
+}  // namespace
+
+bool Disassembler::EepromFits() {
+    // Trailing erased bytes are what avra leaves unwritten anyway.
+    while (!eeprom.empty() && eeprom.back() == 0xFF) eeprom.pop_back();
+    if (eeprom.size() <= part.eepromBytes) return true;
+    Report(std::to_string(eeprom.size()) + " bytes of EEPROM data do not fit the " +
+           std::to_string(part.eepromBytes) + " bytes of EEPROM of the " + part.name);
+    return false;
+}
+
+// A line stays as it is unless avra would refuse it or assemble other words:
+//   - no form takes the word, or avra refuses the form for the part;
+//   - a relative destination wraps around the end of the flash: avra refuses
+//     a branch that wraps, and rjmp and rcall wrap in avra only on parts of
+//     4K words (by its own idea of their size) and elsewhere assemble another
+//     offset;
+//   - a jmp or call has destination bits set that its line does not show;
+//   - the second word of a two-word instruction lies past the image or the
+//     flash: avra would write a word the image does not hold.
+// Such a line becomes one .dw line per word it has in the image. Then every
+// destination that no line defines is written as a number, which avra takes
+// as the same word address.
+void Disassembler::RoundTrip() {
+    std::bitset<256> refused;
+    refused.set(forms.unknown);
+    for (std::string_view keys = part.lacking; !keys.empty();) {
+        const std::size_t bar = std::min(keys.find('|'), keys.size());
+        refused.set(FormPosition(keys.substr(0, bar)));
+        keys.remove_prefix(std::min(bar + 1, keys.size()));
+    }
+    const std::uint32_t listed = std::min(wordCount, part.flashWords);
+    const auto exact = [&](const Line& line) {
+        if (refused.test(line.form)) return false;
+        const std::uint16_t first = ReadWord(image + 2 * line.address);
+        if (line.words == 2 && static_cast<std::uint32_t>(line.address) + 1 >= listed) return false;
+        switch (Forms()[line.form].kind) {
+            case FormKind::kBranch:
+            case FormKind::kRelativeJump: {
+                const std::int32_t offset = Forms()[line.form].kind == FormKind::kBranch
+                                                ? Instruction::Offset7(first)
+                                                : Instruction::Offset12(first);
+                const std::int32_t destination = line.address + offset;
+                return destination >= 0 &&
+                       static_cast<std::uint32_t>(destination) < part.flashWords;
+            }
+            case FormKind::kFar:
+                return FarDestination(first, ReadWord(image + 2 * line.address + 2)) ==
+                       static_cast<std::uint32_t>(line.target);
+            default:
+                return true;
+        }
+    };
+
+    std::vector<Line> rewritten;
+    rewritten.reserve(lines.size() + 16);
+    std::bitset<65536> starts;  // the word addresses where a line begins
+    for (const Line& line : lines) {
+        if (exact(line)) {
+            rewritten.push_back(line);
+            starts.set(static_cast<std::size_t>(line.address));
+            continue;
+        }
+        for (std::int32_t a = line.address; a < line.address + line.words; ++a) {
+            if (static_cast<std::uint32_t>(a) >= listed) break;
+            rewritten.push_back(DataWordLine(a, a == line.address ? TextOf(line) : ""));
+            starts.set(static_cast<std::size_t>(a));
+        }
+        rewritten.back().returns = line.returns;  // separators as in the readable listing
+    }
+    for (Line& line : rewritten) {
+        if (line.target < 0 || (labelFlags[line.target] && starts.test(line.target))) continue;
+        // "avr0123" or "sub0123" becomes "0x0123".
+        const std::string_view old = TextOf(line);
+        const std::size_t operand = OperandStart(old);
+        std::string numeric(old.substr(0, operand));
+        numeric += "0x";
+        numeric += old.substr(operand + 3);
+        line.start = static_cast<std::uint32_t>(text.size());
+        line.length = static_cast<std::uint32_t>(numeric.size());
+        text += numeric;
+    }
+    lines.swap(rewritten);
+}
+
+// One word as data, labelled as its address is: with the prefix of the line
+// it replaces, or, for a second word, as the label flags and calls say.
+Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced) {
+    std::string prefix(replaced.substr(0, replaced.empty() ? 0 : replaced[0] == '\t' ? 1 : 8));
+    if (replaced.empty()) {
+        char label[] = "avr0000:";
+        if (called.test(static_cast<std::size_t>(address))) std::copy_n("sub", 3, label);
+        WriteHex(label + 3, static_cast<unsigned>(address), 4);
+        prefix = labelFlags[address] ? label : "\t";
+    }
+    char data[] = "\t.dw\t0x0000\t\t; 0000 0000\n";
+    const unsigned word = ReadWord(image + 2 * address);
+    WriteHex(data + 7, word, 4);
+    WriteHex(data + 15, static_cast<unsigned>(address), 4);
+    WriteHex(data + 20, word, 4);
+    Line line;
+    line.address = address;
+    line.words = 1;
+    line.form = forms.unknown;
+    line.start = static_cast<std::uint32_t>(text.size());
+    text += prefix;
+    text += data;
+    line.length = static_cast<std::uint32_t>(text.size()) - line.start;
+    return line;
+}
