@@ -192,6 +192,7 @@ class ExactForm : public Instruction {
 public:
     static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = FormKind::kPlain;
+    static constexpr bool patternOnly = true;
     static constexpr std::uint16_t ones = Ones;
 
     static constexpr bool Accepts(std::uint16_t w) { return w == ones; }
@@ -210,6 +211,8 @@ public:
     static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = FormKind::kPlain;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
+    // Whether the pattern alone decides; the aliases also compare fields.
+    static constexpr bool patternOnly = !HasAcceptance<Layout>;
 
     static bool Accepts(std::uint16_t w) {
         if constexpr (HasAcceptance<Layout>) {
@@ -236,6 +239,7 @@ public:
     static constexpr FormKind kind =
         Offset == Instruction::Offset7 ? FormKind::kBranch : FormKind::kRelativeJump;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
+    static constexpr bool patternOnly = true;
 
     explicit RelativeForm(std::uint16_t branchMask) : mask(branchMask) {}
     static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
@@ -256,6 +260,7 @@ public:
     static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = Layout::kind;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
+    static constexpr bool patternOnly = true;
 
     static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
     bool Decode(std::int32_t& address, WordPointer& word) override {
@@ -298,6 +303,7 @@ public:
     static constexpr FormatText format = "\tunknown\t\t\t; %04X %04X\n";
     static constexpr std::string_view key = FormKey<format>::value;
     static constexpr FormKind kind = FormKind::kUnknown;
+    static constexpr bool patternOnly = true;
     static constexpr bool Accepts(std::uint16_t) { return true; }
     bool Decode(std::int32_t& address, WordPointer& word) override;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "bit_forms.h"
 #include "flow_forms.h"
@@ -26,32 +28,38 @@ struct FormList {
     }
     static constexpr std::array<FormFacts, sizeof...(Forms)> facts = {
         FormFacts{Forms::key, Forms::kind}...};
+    static_assert(sizeof...(Forms) < 255, "positions are kept in a byte");
 
-    // The first accepting form of every word: each form in list order takes
-    // the words of its pattern that no earlier form took, the answer of
-    // offering every word to each form in turn.
+    // Every word's first accepting form. Each form marks the words it takes,
+    // from the last form to the first, so that a word is left with the
+    // earliest form that takes it: the answer of offering the word to each
+    // form in turn.
     static std::array<std::uint8_t, 65536> FirstAcceptingTable() {
-        static_assert(sizeof...(Forms) < untaken);
         std::array<std::uint8_t, 65536> table;
-        table.fill(untaken);
-        std::uint8_t position = 0;
-        (Take<Forms>(table, position++), ...);  // a comma fold runs left to right
+        constexpr std::size_t last = sizeof...(Forms) - 1;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (Mark<std::tuple_element_t<last - I, std::tuple<Forms...>>>(table, last - I), ...);
+        }
+        (std::index_sequence_for<Forms...>{});
         return table;
     }
     template <class Form>
-    static void Take(std::array<std::uint8_t, 65536>& table, std::uint8_t position) {
+    static void Mark(std::array<std::uint8_t, 65536>& table, std::size_t at) {
+        const auto position = static_cast<std::uint8_t>(at);
         if constexpr (Form::kind == FormKind::kUnknown) {
-            for (std::uint8_t& entry : table) {
-                if (entry == untaken) entry = position;
-            }
+            table.fill(position);
         } else {
-            // The pattern fixes the bits of ones and zeros; every subset of the
-            // others gives one word it allows.
+            // The pattern fixes the bits of ones and zeros; the others are free.
             const std::uint16_t free = static_cast<std::uint16_t>(~FixedBits<Form>());
+            if (Form::patternOnly && (free & (free + 1)) == 0) {
+                // Free bits that are the low bits: one run of words.
+                std::fill_n(table.begin() + Form::ones, free + 1, position);
+                return;
+            }
             std::uint16_t bits = 0;
-            do {
+            do {  // every subset of the free bits
                 const std::uint16_t word = Form::ones | bits;
-                if (table[word] == untaken && Form::Accepts(word)) table[word] = position;
+                if (Form::Accepts(word)) table[word] = position;
                 bits = static_cast<std::uint16_t>((bits - free) & free);
             } while (bits != 0);
         }
@@ -64,8 +72,6 @@ struct FormList {
             return 0xFFFF;  // an exact form
         }
     }
-    static constexpr std::uint8_t untaken = 0xFF;
-
     template <class Form>
     static std::unique_ptr<Instruction> Create(std::uint16_t branchMask) {
         if constexpr (std::is_constructible_v<Form, std::uint16_t>) {

@@ -19,8 +19,8 @@ DecoderList CreateDecoders(std::uint16_t branchMask,
                            const DecodeContext& context = HistoricContext());
 
 // The position in that list of the first decoder that accepts the word: the
-// answer of offering the word to each decoder in turn, looked up in a table
-// made from the same list.
+// answer of offering the word to each decoder in turn, found without a call
+// through each object.
 std::size_t FirstAcceptingDecoder(std::uint16_t word);
 
 // The key and kind of each form, in list order.

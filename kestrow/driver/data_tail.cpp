@@ -49,14 +49,14 @@ bool Disassembler::CollectEeprom() {
 void Disassembler::AppendDataTail() {
     std::string block;
     AppendDataRows(block, eeprom.data(), eeprom.size());
-    for (const std::string_view line :
+    for (const std::string_view piece :
          {std::string_view(ruleLine), std::string_view("\n"), std::string_view("\t\t.eseg\n"),
           std::string_view("\t\t.org 0x0000\n"), std::string_view(ruleLine), std::string_view("\n"),
           std::string_view(block), std::string_view(ruleLine), std::string_view("\n")})
-        AppendLine(line);
+        AppendLine(piece);
 }
 
-void Disassembler::AppendDataBytes(std::string& text, std::uint32_t offset,
+void Disassembler::AppendDataBytes(std::string& block, std::uint32_t offset,
                                    std::uint32_t count) const {
-    AppendDataRows(text, image + offset, count);
+    AppendDataRows(block, image + offset, count);
 }

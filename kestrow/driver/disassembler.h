@@ -52,7 +52,7 @@ public:
 
     bool LoadHexFile();
     void RelabelSubroutines();
-    void AppendDataBytes(std::string& text, std::uint32_t offset, std::uint32_t count) const;
+    void AppendDataBytes(std::string& block, std::uint32_t offset, std::uint32_t count) const;
 
     std::uint32_t maxWordAddress() const { return part.flashWords - 1; }
     std::uint32_t flashBytes() const { return 2 * part.flashWords; }
