@@ -15,7 +15,7 @@ const Part& DeviceLetterPart(const std::string& device) {
 }
 
 struct Options {
-    bool help = false, version = false, listParts = false;
+    bool help = false, version = false, listParts = false, roundTrip = false;
     bool partGiven = false;
     std::string partName;
     std::vector<std::string> positional;
@@ -57,6 +57,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
                 o.version = true;
             } else if (name == "--list-parts") {
                 o.listParts = true;
+            } else if (name == "--round-trip") {
+                o.roundTrip = true;
             } else {
                 o.error = "unknown option '" + name + "'";
             }
@@ -72,6 +74,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
                 o.help = true;
             } else if (a[j] == 'V') {
                 o.version = true;
+            } else if (a[j] == 'r') {
+                o.roundTrip = true;
             } else {
                 o.error = std::string("unknown option '-") + a[j] + "'";
             }
@@ -134,6 +138,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.error = UnknownPart(o.partName);
     } else {
         line.action = CommandLine::Action::kList;
+        line.roundTrip = o.roundTrip;
         line.hexFile = o.positional[0];
         if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);
     }

@@ -21,6 +21,7 @@ struct CommandLine {
     bool historic = false;  // HEXFILE DEVICE without options: messages as ever
     std::string hexFile;
     const Part* part = nullptr;
+    bool roundTrip = false;  // -r: a listing that assembles back to the image
     std::string error;
 };
 

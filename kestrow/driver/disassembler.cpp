@@ -67,7 +67,9 @@ bool Disassembler::Run(const std::string& name) {
     PrefixLabels();
     RelabelSubroutines();
     if (roundTrip) RoundTrip();
-    if (wordCount > maxWordAddress() || !eepromRecordBytes.empty()) AppendDataTail();
+    // avra refuses .eseg for a part without EEPROM, even with nothing in it.
+    const bool noEeprom = roundTrip && part.eepromBytes == 0;
+    if ((wordCount > maxWordAddress() || !eepromRecordBytes.empty()) && !noEeprom) AppendDataTail();
     PrintListing();
     return true;
 }

@@ -39,12 +39,14 @@ void PrintHelp(const char* program) {
         "Options:\n"
         "  -p, --part=PART   the part the image is for, by name (ATmega328P) or by\n"
         "                    avrdude's id (m328p), in any case\n"
+        "  -r, --round-trip  a listing that avra assembles back to the very same\n"
+        "                    image: data, and forms the part lacks, as .dw lines\n"
         "      --list-parts  list the parts: name, id, flash words, EEPROM bytes\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
         "  --                end the options\n"
         "\n"
-        "Example: %s -p m328p firmware.hex > firmware.dis.asm\n",
+        "Example: %s -r -p m328p firmware.hex > firmware.dis.asm\n",
         programTitle, program, program, program, program);
 }
 
@@ -72,6 +74,7 @@ bool List(const CommandLine& line) {
             disassembler->standardInputAsDash = true;
             disassembler->eepromRecords = true;
             disassembler->explain = true;
+            disassembler->roundTrip = line.roundTrip;
         }
         return disassembler->Run(line.hexFile);
     } catch (const std::bad_alloc&) {
