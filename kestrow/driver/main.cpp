@@ -6,6 +6,7 @@
 #include <new>
 
 #include "disassembler.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ bool OutputWritten() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseBinaryStandardStreams();
     // Large writes: a listing is written in one go, with flushes only at the
     // header, the messages and the footer.
     std::setvbuf(stdout, nullptr, _IOFBF, listingBufferSize);
