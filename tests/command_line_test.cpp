@@ -87,6 +87,7 @@ TEST(CommandLine, FailuresPrintOneLineAndExitWithMinusOne) {
 }
 
 TEST(CommandLine, UnwritableOutputIsAFailure) {
+    REQUIRE_POSIX("/dev/full");
     TempDir dir;
     const std::string hex = dir.Write("a.hex", HexFile(Bytes({0x0000})));
     for (const auto& args : {std::vector<std::string>{kestrow, hex, "F"}, {kestrow}}) {

@@ -7,6 +7,8 @@
 
 #include "command_line.h"
 #include "disassembler.h"
+#include "standard_streams.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ bool List(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseBinaryStandardStreams();
     const char* program = argv[0] ? argv[0] : programName;
     const CommandLine line =
         ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));

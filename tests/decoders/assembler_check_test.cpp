@@ -30,12 +30,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../listing_support.h"
 #include "../support.h"
 #include "decode_support.h"
 
@@ -52,18 +51,6 @@ struct Placed {
     std::string line;  // as decoded, comment included
     std::int32_t target;
 };
-
-// The definitions that the listing header gives for the names lines use.
-const char kDefinitions[] =
-    "\t\t.equ\tSREG\t=$3F\n\t\t.equ\tSPH\t=$3E\n\t\t.equ\tSPL\t=$3D\n"
-    "\t\t.equ\tEEARH\t=$1F\n\t\t.equ\tEEARL\t=$1E\n\t\t.equ\tEEDR\t=$1D\n"
-    "\t\t.equ\tEECR\t=$1C\n\t\t.equ\tPORTA\t=$1B\n\t\t.equ\tDDRA\t=$1A\n"
-    "\t\t.equ\tPINA\t=$19\n\t\t.equ\tPORTB\t=$18\n\t\t.equ\tDDRB\t=$17\n"
-    "\t\t.equ\tPINB\t=$16\n\t\t.equ\tPORTC\t=$15\n\t\t.equ\tDDRC\t=$14\n"
-    "\t\t.equ\tPINC\t=$13\n\t\t.equ\tPORTD\t=$12\n\t\t.equ\tDDRD\t=$11\n"
-    "\t\t.equ\tPIND\t=$10\n"
-    "\t\t.def\tXL\t=r26\n\t\t.def\tXH\t=r27\n\t\t.def\tYL\t=r28\n"
-    "\t\t.def\tYH\t=r29\n\t\t.def\tZL\t=r30\n\t\t.def\tZH\t=r31\n";
 
 class Program {
 public:
@@ -87,7 +74,8 @@ public:
     // The source: device, definitions, a label for every destination, and
     // each line without its comment at its own address.
     std::string Source(const std::string& device, std::vector<const Placed*>& byLine) const {
-        std::string source = "\t\t.device " + device + "\n" + kDefinitions;
+        // The names the listing header defines, for the lines that use them.
+        std::string source = "\t\t.device " + device + "\n" + test_support::NameDefinitions();
         std::set<std::int32_t> targets;
         for (const Placed& p : placed_) {
             if (p.target != -1) targets.insert(p.target);
@@ -126,47 +114,6 @@ private:
     std::vector<Placed> placed_;
 };
 
-// Intel HEX as avra writes it: data, end of file and extended segment address
-// records. Returns the bytes by byte address, or nothing when malformed.
-std::optional<std::map<std::uint32_t, std::uint8_t>> ReadHex(const std::string& text) {
-    std::map<std::uint32_t, std::uint8_t> bytes;
-    std::uint32_t base = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string record = text.substr(at, end - at);
-        at = end + 1;
-        while (!record.empty() && (record.back() == '\r' || record.back() == ' '))
-            record.pop_back();
-        if (record.empty()) continue;
-        if (record[0] != ':' || record.size() < 11 || record.size() % 2 == 0) return std::nullopt;
-        std::vector<std::uint8_t> b;
-        for (std::size_t i = 1; i + 1 < record.size(); i += 2)
-            b.push_back(static_cast<std::uint8_t>(std::stoul(record.substr(i, 2), nullptr, 16)));
-        std::uint8_t sum = 0;
-        for (const std::uint8_t x : b) sum = static_cast<std::uint8_t>(sum + x);
-        if (sum != 0 || b.size() != 5u + b[0]) return std::nullopt;
-        const std::uint32_t offset = static_cast<std::uint32_t>(b[1] << 8 | b[2]);
-        switch (b[3]) {
-            case 0x00:
-                for (std::size_t i = 0; i < b[0]; ++i) bytes[base + offset + i] = b[4 + i];
-                break;
-            case 0x01:
-                return bytes;
-            case 0x02:
-                base = static_cast<std::uint32_t>(b[4] << 8 | b[5]) << 4;
-                break;
-            case 0x04:
-                base = static_cast<std::uint32_t>(b[4] << 8 | b[5]) << 16;
-                break;
-            default:
-                break;
-        }
-    }
-    return std::nullopt;  // no end-of-file record
-}
-
 // Assembles the program with avra and compares every placed line's encoding
 // with the words it was decoded from.
 void AssembleAndCompare(const std::string& avra, const Program& program,
@@ -190,16 +137,18 @@ void AssembleAndCompare(const std::string& avra, const Program& program,
         }
         FAIL() << "avra failed (" << run.status << "):\n" << report << "\nlines:\n" << lines;
     }
-    const auto bytes = ReadHex(test_support::ReadFile(dir.Path("check.hex")));
-    ASSERT_TRUE(bytes.has_value()) << "unreadable check.hex";
+    const test_support::HexRead read =
+        test_support::ReadHex(test_support::ReadFile(dir.Path("check.hex")));
+    ASSERT_EQ(read.error, "") << "check.hex";
+    const test_support::ByteMap& bytes = read.bytes;
 
     int mismatches = 0;
     for (const Placed& p : program.placed()) {
         std::vector<std::uint16_t> assembled;
         for (std::size_t i = 0; i < p.words.size(); ++i) {
             const std::uint32_t byte = 2 * static_cast<std::uint32_t>(p.address + i);
-            const auto low = bytes->find(byte), high = bytes->find(byte + 1);
-            assembled.push_back(low == bytes->end() || high == bytes->end()
+            const auto low = bytes.find(byte), high = bytes.find(byte + 1);
+            assembled.push_back(low == bytes.end() || high == bytes.end()
                                     ? 0xFFFF
                                     : static_cast<std::uint16_t>(low->second | high->second << 8));
         }
@@ -213,7 +162,7 @@ void AssembleAndCompare(const std::string& avra, const Program& program,
     // Nothing assembled beyond the placed lines: the comparison saw it all.
     std::size_t placedBytes = 0;
     for (const Placed& p : program.placed()) placedBytes += 2 * p.words.size();
-    EXPECT_EQ(bytes->size(), placedBytes);
+    EXPECT_EQ(bytes.size(), placedBytes);
 }
 
 TEST(AssemblerCheck, AvraEncodesEachLineToItsWords) {

@@ -9,6 +9,7 @@
 
 #include "instruction.h"
 #include "registry.h"
+#include "support/hex_file.h"
 
 namespace decoder_test {
 
@@ -24,14 +25,7 @@ struct Decoded {
 };
 
 // The words as flash bytes, low byte first.
-inline std::vector<std::uint8_t> ImageOf(const std::vector<std::uint16_t>& words) {
-    std::vector<std::uint8_t> bytes;
-    for (const std::uint16_t w : words) {
-        bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
-    }
-    return bytes;
-}
+using test_support::Bytes;
 
 // Decodes the instruction at `word`; a catch-all ends the registry, so one
 // decoder always accepts.
@@ -57,7 +51,7 @@ inline Decoded DecodeWords(const DecoderList& decoders, std::vector<std::uint16_
                            std::int32_t address) {
     words.push_back(0xFFFF);
     words.push_back(0xFFFF);
-    const std::vector<std::uint8_t> image = ImageOf(words);
+    const std::vector<std::uint8_t> image = Bytes(words);
     return DecodeAt(decoders, image.data(), address);
 }
 
@@ -73,7 +67,7 @@ inline std::vector<PassLine> DecodePass(const DecoderList& decoders,
                                         const std::vector<std::uint16_t>& words) {
     std::vector<std::uint16_t> padded = words;
     padded.push_back(0);  // the second word of a two-word form in the last word
-    const std::vector<std::uint8_t> image = ImageOf(padded);
+    const std::vector<std::uint8_t> image = Bytes(padded);
     std::vector<PassLine> lines;
     WordPointer word = image.data();
     std::int32_t address = 0;

@@ -338,7 +338,7 @@ void CheckRejectionKeepsState(std::uint16_t accepted, std::uint16_t rejected, co
     EXPECT_EQ(t, -1);
 
     const std::vector<std::uint8_t> image =
-        decoder_test::ImageOf({accepted, 0x0123, rejected, 0x0123});
+        decoder_test::Bytes({accepted, 0x0123, rejected, 0x0123});
     std::int32_t address = 0x0010;
     WordPointer word = image.data();
     ASSERT_TRUE(form.Decode(address, word));

@@ -19,9 +19,9 @@
 
 namespace {
 
+using decoder_test::Bytes;
 using decoder_test::DecodeAt;
 using decoder_test::Decoded;
-using decoder_test::ImageOf;
 using decoder_test::kAt90s8515Mask;
 using decoder_test::kAtmega161Mask;
 
@@ -33,7 +33,7 @@ struct Sweep {
     explicit Sweep(std::uint16_t mask) : decoders(CreateDecoders(mask)) {
         for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
             const std::vector<std::uint8_t> image =
-                ImageOf({static_cast<std::uint16_t>(w), kSecondWord});
+                Bytes({static_cast<std::uint16_t>(w), kSecondWord});
             words.push_back(DecodeAt(decoders, image.data(), kAddress));
         }
     }
@@ -194,7 +194,7 @@ TEST(Sweep, OnlyTheAliasPairsShareWords) {
 
     std::map<std::pair<std::string, std::string>, int> shared;
     for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
-        const std::vector<std::uint8_t> image = ImageOf({static_cast<std::uint16_t>(w), 0});
+        const std::vector<std::uint8_t> image = Bytes({static_cast<std::uint16_t>(w), 0});
         std::vector<std::size_t> accepting;
         for (std::size_t i = 0; i + 1 < decoders.size(); ++i) {
             std::int32_t address = kAddress;

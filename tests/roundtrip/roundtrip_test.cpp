@@ -29,8 +29,6 @@ using namespace test_support;
 
 namespace {
 
-using ByteMap = std::map<std::uint32_t, std::uint8_t>;
-
 struct Image {
     ByteMap flash;
     ByteMap eeprom;  // addressed from 0, as avra writes its EEPROM file
@@ -40,46 +38,12 @@ std::uint32_t FlashBytes(char device) {
     return device == 'M' ? 0x4000 : 0x2000;
 }
 
-// A reader of its own, so that the comparison does not rest on kestrow's:
-// data records at their full address (extended segment and linear address
-// records applied), length and checksum checked; a fault fails the test.
-ByteMap ParseHex(const std::string& text, const std::string& what) {
-    ByteMap bytes;
-    std::uint32_t base = 0;
-    std::istringstream lines(text);
-    int number = 0;
-    for (std::string line; std::getline(lines, line);) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        if (line[0] != ':' || line.size() < 11 || line.size() % 2 == 0 ||
-            line.find_first_not_of("0123456789ABCDEFabcdef", 1) != std::string::npos) {
-            ADD_FAILURE() << what << " line " << number << " is no record: " << line;
-            return {};
-        }
-        std::vector<unsigned> field;
-        unsigned sum = 0;
-        for (std::size_t at = 1; at < line.size(); at += 2) {
-            field.push_back(static_cast<unsigned>(std::stoul(line.substr(at, 2), nullptr, 16)));
-            sum += field.back();
-        }
-        if (field.size() != field[0] + 5u || sum % 256 != 0) {
-            ADD_FAILURE() << what << " line " << number << " has a bad length or checksum";
-            return {};
-        }
-        const std::uint32_t address = field[1] << 8 | field[2];
-        const unsigned type = field[3];
-        if (type == 0) {
-            for (unsigned i = 0; i < field[0]; ++i) bytes[base + address + i] = field[4 + i];
-        } else if (type == 1) {
-            break;
-        } else if (type == 2 && field[0] == 2) {
-            base = (field[4] << 8 | field[5]) << 4;
-        } else if (type == 4 && field[0] == 2) {
-            base = (field[4] << 8 | field[5]) << 16;
-        }
-    }
-    return bytes;
+// The bytes of a HEX file, read by the tests' own reader so that the comparison does not
+// rest on kestrow's; a fault in the file fails the test.
+ByteMap ReadBytes(const std::string& file) {
+    const HexRead read = ReadHex(ReadFile(file));
+    EXPECT_EQ(read.error, "") << file;
+    return read.bytes;
 }
 
 // The bytes below the device's flash size are flash, the rest EEPROM.
@@ -143,12 +107,10 @@ void CheckRoundTrip(const std::string& avra, const std::string& hexFile, char de
         return;
     }
     ASSERT_EQ(assembled.status, 0) << messages;
-    const Image original = Split(ParseHex(ReadFile(hexFile), hexFile), device);
+    const Image original = Split(ReadBytes(hexFile), device);
     ASSERT_FALSE(original.flash.empty()) << hexFile;
-    EXPECT_EQ(Difference(original.flash, ParseHex(ReadFile(flashFile), "avra's flash file")), "")
-        << "flash of " << hexFile;
-    EXPECT_EQ(Difference(original.eeprom, ParseHex(ReadFile(eepromFile), "avra's EEPROM file")), "")
-        << "EEPROM of " << hexFile;
+    EXPECT_EQ(Difference(original.flash, ReadBytes(flashFile)), "") << "flash of " << hexFile;
+    EXPECT_EQ(Difference(original.eeprom, ReadBytes(eepromFile)), "") << "EEPROM of " << hexFile;
 }
 
 struct ExampleCase {
