@@ -1,6 +1,7 @@
 // The strict Intel HEX reader: one message per malformed file, naming the
 // right line, and nothing of a faulty file reaching the image.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ Load LoadText(const std::string& contents) {
     TempDir dir;
     return LoadFile(dir.Write("image.hex", contents));
 }
+
+// Far longer than any record, so that a reader holding whole lines would show.
+const std::size_t megabyte = 1 << 20;
 
 const std::string eof = ":00000001FF\n";
 
@@ -82,6 +86,27 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
          e + "Address position found is to big 0x810000>0xFFFF. Line #2\n"},
         {"a 999-character line is one line", ":" + std::string(988, ' ') + "00000001FF\n\nxyz\n",
          e + "No record mark found. Line #3\n"},
+        {"Ctrl-Z after the last line is a line of its own", ":020000001234B8\n\x1A",
+         e + "No record mark found. Line #2\n"},
+        {"Ctrl-Z inside a record",
+         ":02000000\x1A"
+         "1234B8\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"carriage return at the end of the file", ":00000001FF\r",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"carriage return before carriage return and line feed", ":00000001FF\r\r\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"each carriage return and line feed ends one line", "\r\n\r\n:00000001FF\r\nxyz\r\n",
+         e + "No record mark found. Line #4\n"},
+        {"a bad character after a megabyte of digits", ":" + std::string(megabyte, '0') + "G\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"a megabyte of digits", eof + ":" + std::string(megabyte, '0') + "\n",
+         e + "Data record length error. Line #2\n"},
+        {"a megabyte of text before the record mark", eof + std::string(megabyte, 'x') + ":0G\n",
+         e + "Characters found which are not allowed. Line #2\n"},
+        {"lines after a megabyte line keep their numbers",
+         ":" + std::string(megabyte, ' ') + "\n\n" + std::string(megabyte, 'x') + "\n",
+         e + "No record mark found. Line #3\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -123,6 +148,9 @@ TEST(HexReader, AcceptsTheLayoutsFoundInRealFiles) {
         {"a line of a thousand blanks and more", ":02" + std::string(5000, ' ') + "0000001234B8\n"},
         {"a colon and blanks alone", ": \t\n:020000001234B8\n"},
         {"a leading zero extended segment record", ":020000020000FC\n:020000001234B8\n"},
+        {"a megabyte of blanks inside a record",
+         ":02" + std::string(megabyte, ' ') + "0000001234B8\n"},
+        {"Ctrl-Z before the record mark", "\x1A:020000001234B8\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -134,6 +162,40 @@ TEST(HexReader, AcceptsTheLayoutsFoundInRealFiles) {
         EXPECT_EQ(load.disassembler->image[1], 0x34);
         EXPECT_EQ(load.disassembler->image[2], 0x00);  // past the loaded bytes: as constructed
     }
+}
+
+TEST(HexReader, CarriageReturnAndLineFeedMayFallInDifferentReadBlocks) {
+    // Whatever power of two the reader's blocks are, one of these puts the
+    // pair, or the line after it, on a block boundary.
+    for (std::size_t boundary = 1 << 8; boundary <= 1 << 17; boundary *= 2) {
+        for (std::size_t crAt = boundary - 2; crAt <= boundary + 1; ++crAt) {
+            SCOPED_TRACE("carriage return at " + std::to_string(crAt));
+            const std::string blanks(crAt - 15, ' ');  // the record has 14 digits
+            const Load load = LoadText(":" + blanks + "020000001234B8\r\n:00000001FF\r\n");
+            ASSERT_TRUE(load.ok) << load.messages;
+            EXPECT_EQ(load.disassembler->imageLength, 2u);
+            EXPECT_EQ(load.disassembler->image[1], 0x34);
+        }
+    }
+}
+
+TEST(HexReader, TheLongestRecordLoadsAndOneDigitMoreDoesNot) {
+    // 255 bytes 00..FE at address 0; the checksum byte makes the sum 0x8000.
+    std::string digits = ":FF000000";
+    char pair[3];
+    for (unsigned b = 0; b < 255; ++b) {
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        digits += pair;
+    }
+    digits += "80";
+
+    const Load load = LoadText(digits + "\n");
+    ASSERT_TRUE(load.ok) << load.messages;
+    EXPECT_EQ(load.disassembler->imageLength, 255u);
+    for (unsigned b = 0; b < 255; ++b) EXPECT_EQ(load.disassembler->image[b], b);
+
+    EXPECT_EQ(LoadText(digits + "0\n").messages,
+              "Syntax error in HEX-File: Data record length error. Line #1\n");
 }
 
 TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
