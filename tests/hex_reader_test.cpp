@@ -98,6 +98,12 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
          e + "Characters found which are not allowed. Line #1\n"},
         {"each carriage return and line feed ends one line", "\r\n\r\n:00000001FF\r\nxyz\r\n",
          e + "No record mark found. Line #4\n"},
+        {"extended segment address with a bad checksum", ":020000020100FF\n:020000001234B8\n",
+         e + "Bad checksum. Line #1\n"},
+        {"extended linear address with a bad checksum", eof + ":020000040000FB\n",
+         e + "Bad checksum. Line #2\n"},
+        {"the checksum of an address record covers its type", ":020000020100FD\n",
+         e + "Bad checksum. Line #1\n"},
         {"a bad character after a megabyte of digits", ":" + std::string(megabyte, '0') + "G\n",
          e + "Characters found which are not allowed. Line #1\n"},
         {"a megabyte of digits", eof + ":" + std::string(megabyte, '0') + "\n",
@@ -151,6 +157,9 @@ TEST(HexReader, AcceptsTheLayoutsFoundInRealFiles) {
         {"a megabyte of blanks inside a record",
          ":02" + std::string(megabyte, ' ') + "0000001234B8\n"},
         {"Ctrl-Z before the record mark", "\x1A:020000001234B8\n"},
+        {"records that are not acted on are not checked",
+         ":00000001FE\n:0400000312345678FF\n:040000051234567800\n:0300000201000000\n"
+         ":020000001234B8\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -234,12 +243,14 @@ TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
 }
 
 TEST(HexReader, ExtendedSegmentAddressMovesTheRecordsAfterIt) {
-    // Base 0x0010 * 16 = 0x100.
-    const Load load = LoadText(":020000020010EC\n:020000001234B8\n" + eof);
+    // Base 0x0010 * 16 = 0x100, then 0x0100 * 16 = 0x1000.
+    const Load load =
+        LoadText(":020000020010EC\n:020000001234B8\n:020000020100FB\n:0100000056A9\n" + eof);
     ASSERT_TRUE(load.ok) << load.messages;
-    EXPECT_EQ(load.disassembler->imageLength, 0x102u);
+    EXPECT_EQ(load.disassembler->imageLength, 0x1001u);
     EXPECT_EQ(load.disassembler->image[0x100], 0x12);
     EXPECT_EQ(load.disassembler->image[0x101], 0x34);
+    EXPECT_EQ(load.disassembler->image[0x1000], 0x56);
     EXPECT_EQ(load.disassembler->image[0x000], 0xFF);
 }
 

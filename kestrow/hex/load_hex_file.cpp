@@ -156,7 +156,9 @@ bool Disassembler::LoadHexFile() {
         const unsigned type = record.Byte(3);
 
         if (type != 0) {
+            // Of the other records only the extended address ones are acted on.
             if ((type == 2 || type == 4) && count == 2) {
+                if (!record.SumIsRight()) return fail("Bad checksum");
                 const std::uint64_t value = record.Byte(4) * 256 + record.Byte(5);
                 base = type == 2 ? value * 16 : value << 16;
             }
