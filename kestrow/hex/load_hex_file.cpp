@@ -1,6 +1,7 @@
 // The strict Intel HEX reader: the first fault in a file ends the load with
 // one message naming its line, and nothing of that file reaches the image.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,12 +18,14 @@ constexpr std::size_t longestRecord = 2 * 255 + 10;
 // After a record mark: a digit's value, or one of these.
 enum : std::uint8_t { blank = 16, other };
 
-std::uint8_t CharacterKind(int c) {
-    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-    return c == ' ' || c == '\t' ? blank : other;
-}
+constexpr std::array<std::uint8_t, 256> characterKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds.fill(other);
+    for (std::uint8_t d = 0; d < 10; ++d) kinds['0' + d] = d;
+    for (std::uint8_t d = 0; d < 6; ++d) kinds['A' + d] = kinds['a' + d] = 10 + d;
+    kinds[' '] = kinds['\t'] = blank;
+    return kinds;
+}();
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -99,7 +102,7 @@ Line ReadLine(ByteReader& in, Record& record) {
     std::uint64_t digitCount = 0;
     int c;
     while ((c = in.Next()) >= 0) {
-        const std::uint8_t kind = CharacterKind(c);
+        const std::uint8_t kind = characterKinds[c];
         if (kind < 16) {
             if (digitCount < longestRecord) record.digits[digitCount] = kind;
             ++digitCount;
