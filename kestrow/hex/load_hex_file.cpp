@@ -2,6 +2,7 @@
 // one message naming its line, and nothing of that file reaches the image.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@ namespace {
 constexpr char syntaxError[] = "Syntax error in HEX-File: ";
 // No record can hold more digits than this: 255 data bytes and ten more.
 constexpr std::size_t longestRecord = 2 * 255 + 10;
+// Where a combined file of avr-gcc's tools keeps the EEPROM.
+constexpr std::uint64_t eepromStart = 0x810000;
+constexpr std::uint32_t memorySize = 0x10000;
 
 // After a record mark: a digit's value, or one of these.
 enum : std::uint8_t { blank = 16, other };
@@ -115,20 +119,38 @@ Line ReadLine(ByteReader& in, Record& record) {
     return IsLineEnd(in, c) ? Line::record : Line::notAllowed;
 }
 
+// The bytes a file gives one memory, kept apart until the whole file is read.
+struct Memory {
+    explicit Memory(std::uint32_t size) : bytes(size, 0xFF) {}  // erased
+
+    std::vector<std::uint8_t> bytes;
+    std::bitset<memorySize> given;
+    std::uint32_t length = 0;  // one past the highest byte given
+
+    void Store(std::uint32_t at, std::uint8_t byte) {
+        bytes[at] = byte;
+        given.set(at);
+        length = std::max(length, at + 1);
+    }
+};
+
 }  // namespace
 
 bool Disassembler::LoadHexFile() {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+    const bool fromStandardInput = standardInputAsDash && fileName == "-";
+    std::FILE* const file = fromStandardInput ? stdin : std::fopen(fileName.c_str(), "rb");
+    const std::unique_ptr<std::FILE, FileCloser> owned(fromStandardInput ? nullptr : file);
     const std::string cannotOpen = "Can't open " + fileName;
     if (!file) {
         Report(cannotOpen);
         return false;
     }
 
-    ByteReader in(file.get());
+    ByteReader in(file);
     Record record;
-    std::vector<std::uint8_t> working(sizeof image, 0xFF);  // erased flash
-    std::uint32_t length = 0;  // one past the highest byte any data record stored
+    static_assert(sizeof image == memorySize);
+    // Room for EEPROM bytes only when they are kept.
+    Memory flash(memorySize), eeprom(eepromRecords ? memorySize : 0);
     std::uint64_t base = 0;    // from the last extended address record
     long long lineNumber = 0;  // every physical line counts, blank ones too
     char message[160];
@@ -170,19 +192,26 @@ bool Disassembler::LoadHexFile() {
 
         std::uint64_t address = base + loadAddress;
         for (unsigned i = 0; i < count; ++i, ++address) {
-            if (address >= sizeof image) {
+            const std::uint8_t byte = record.Byte(4 + i);
+            if (address < memorySize) {
+                flash.Store(static_cast<std::uint32_t>(address), byte);
+            } else if (eepromRecords && address >= eepromStart &&
+                       address < eepromStart + memorySize) {
+                eeprom.Store(static_cast<std::uint32_t>(address - eepromStart), byte);
+            } else {
                 char what[64];
                 std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
-                              static_cast<unsigned long long>(address), 0xFFFFu);
+                              static_cast<unsigned long long>(address), memorySize - 1);
                 return fail(what);
             }
-            working[address] = record.Byte(4 + i);
-            length = std::max(length, static_cast<std::uint32_t>(address + 1));
         }
         if (!record.SumIsRight()) return fail("Bad checksum");
     }
 
-    imageLength = length;
-    std::copy_n(working.begin(), length, image);
+    imageLength = flash.length;
+    std::copy_n(flash.bytes.begin(), flash.length, image);
+    imageGiven = flash.given;
+    eepromRecordBytes.assign(eeprom.bytes.begin(), eeprom.bytes.begin() + eeprom.length);
+    eepromGiven = eeprom.given;
     return true;
 }
