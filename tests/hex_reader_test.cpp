@@ -1,7 +1,9 @@
 // The strict Intel HEX reader: one message per malformed file, naming the
 // right line, and nothing of a faulty file reaching the image.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <bitset>
@@ -49,7 +51,7 @@ void KeepEepromRecords(Disassembler& d) {
     d.eepromRecords = true;
 }
 
-// Far longer than any record, so that a reader holding whole lines would show.
+// Far longer than any record: such lines are still counted and checked.
 const std::size_t megabyte = 1 << 20;
 
 const std::string eof = ":00000001FF\n";
@@ -374,6 +376,7 @@ TEST(HexReader, RecordsTheBytesEachMemoryWasGiven) {
     }
 }
 
+// These replace standard input through POSIX descriptors.
 #ifndef _WIN32
 namespace {
 
@@ -423,15 +426,16 @@ TEST(HexReader, DashReadsStandardInputOnlyWhenAsked) {
     TempDir dir;
     dir.Write("-", ":020000001234B8\n");
     const std::filesystem::path previous = std::filesystem::current_path();
+    // Expectations only, so that the working directory is always put back.
     std::filesystem::current_path(dir.path());
     {
         const PipeAsStandardInput input(":02000000ABCD86\n", false);
         const Load file = LoadFile("-");
-        ASSERT_TRUE(file.ok) << file.messages;
+        EXPECT_TRUE(file.ok) << file.messages;
         EXPECT_EQ(file.disassembler->image[0], 0x12);
 
         const Load standardInput = LoadFile("-", DashIsStandardInput);
-        ASSERT_TRUE(standardInput.ok) << standardInput.messages;
+        EXPECT_TRUE(standardInput.ok) << standardInput.messages;
         EXPECT_EQ(standardInput.disassembler->imageLength, 2u);
         EXPECT_EQ(standardInput.disassembler->image[0], 0xAB);
         EXPECT_EQ(standardInput.disassembler->image[1], 0xCD);
