@@ -1,8 +1,18 @@
 // The strict Intel HEX reader: one message per malformed file, naming the
 // right line, and nothing of a faulty file reaching the image.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <bitset>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "disassembler.h"
 #include "support.h"
@@ -18,22 +28,35 @@ struct Load {
     std::unique_ptr<Disassembler> disassembler;
 };
 
-Load LoadFile(const std::string& path) {
+// Changes the reader's settings before a load.
+using SetUp = std::function<void(Disassembler&)>;
+
+Load LoadFile(const std::string& path, const SetUp& setUp = nullptr) {
     Load load;
     MemoryStream out;
     load.disassembler = std::make_unique<Disassembler>(false, out.get());
     load.disassembler->fileName = path;
+    if (setUp) setUp(*load.disassembler);
     load.ok = load.disassembler->LoadHexFile();
     load.messages = out.Text();
     return load;
 }
 
-Load LoadText(const std::string& contents) {
+Load LoadText(const std::string& contents, const SetUp& setUp = nullptr) {
     TempDir dir;
-    return LoadFile(dir.Write("image.hex", contents));
+    return LoadFile(dir.Write("image.hex", contents), setUp);
 }
 
+void KeepEepromRecords(Disassembler& d) {
+    d.eepromRecords = true;
+}
+
+// Far longer than any record: such lines are still counted and checked.
+const std::size_t megabyte = 1 << 20;
+
 const std::string eof = ":00000001FF\n";
+// Extended linear address 0x0081: the EEPROM of a combined file.
+const std::string eepromBase = ":02000004008179\n";
 
 }  // namespace
 
@@ -82,6 +105,33 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
          e + "Address position found is to big 0x810000>0xFFFF. Line #2\n"},
         {"a 999-character line is one line", ":" + std::string(988, ' ') + "00000001FF\n\nxyz\n",
          e + "No record mark found. Line #3\n"},
+        {"Ctrl-Z after the last line is a line of its own", ":020000001234B8\n\x1A",
+         e + "No record mark found. Line #2\n"},
+        {"Ctrl-Z inside a record",
+         ":02000000\x1A"
+         "1234B8\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"carriage return at the end of the file", ":00000001FF\r",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"carriage return before carriage return and line feed", ":00000001FF\r\r\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"each carriage return and line feed ends one line", "\r\n\r\n:00000001FF\r\nxyz\r\n",
+         e + "No record mark found. Line #4\n"},
+        {"extended segment address with a bad checksum", ":020000020100FF\n:020000001234B8\n",
+         e + "Bad checksum. Line #1\n"},
+        {"extended linear address with a bad checksum", eof + ":020000040000FB\n",
+         e + "Bad checksum. Line #2\n"},
+        {"the checksum of an address record covers its type", ":020000020100FD\n",
+         e + "Bad checksum. Line #1\n"},
+        {"a bad character after a megabyte of digits", ":" + std::string(megabyte, '0') + "G\n",
+         e + "Characters found which are not allowed. Line #1\n"},
+        {"a megabyte of digits", eof + ":" + std::string(megabyte, '0') + "\n",
+         e + "Data record length error. Line #2\n"},
+        {"a megabyte of text before the record mark", eof + std::string(megabyte, 'x') + ":0G\n",
+         e + "Characters found which are not allowed. Line #2\n"},
+        {"lines after a megabyte line keep their numbers",
+         ":" + std::string(megabyte, ' ') + "\n\n" + std::string(megabyte, 'x') + "\n",
+         e + "No record mark found. Line #3\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -123,6 +173,12 @@ TEST(HexReader, AcceptsTheLayoutsFoundInRealFiles) {
         {"a line of a thousand blanks and more", ":02" + std::string(5000, ' ') + "0000001234B8\n"},
         {"a colon and blanks alone", ": \t\n:020000001234B8\n"},
         {"a leading zero extended segment record", ":020000020000FC\n:020000001234B8\n"},
+        {"a megabyte of blanks inside a record",
+         ":02" + std::string(megabyte, ' ') + "0000001234B8\n"},
+        {"Ctrl-Z before the record mark", "\x1A:020000001234B8\n"},
+        {"records that are not acted on are not checked",
+         ":00000001FE\n:0400000312345678FF\n:040000051234567800\n:0300000201000000\n"
+         ":020000001234B8\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -134,6 +190,40 @@ TEST(HexReader, AcceptsTheLayoutsFoundInRealFiles) {
         EXPECT_EQ(load.disassembler->image[1], 0x34);
         EXPECT_EQ(load.disassembler->image[2], 0x00);  // past the loaded bytes: as constructed
     }
+}
+
+TEST(HexReader, CarriageReturnAndLineFeedMayFallInDifferentReadBlocks) {
+    // Whatever power of two the reader's blocks are, one of these puts the
+    // pair, or the line after it, on a block boundary.
+    for (std::size_t boundary = 1 << 8; boundary <= 1 << 17; boundary *= 2) {
+        for (std::size_t crAt = boundary - 2; crAt <= boundary + 1; ++crAt) {
+            SCOPED_TRACE("carriage return at " + std::to_string(crAt));
+            const std::string blanks(crAt - 15, ' ');  // the record has 14 digits
+            const Load load = LoadText(":" + blanks + "020000001234B8\r\n:00000001FF\r\n");
+            ASSERT_TRUE(load.ok) << load.messages;
+            EXPECT_EQ(load.disassembler->imageLength, 2u);
+            EXPECT_EQ(load.disassembler->image[1], 0x34);
+        }
+    }
+}
+
+TEST(HexReader, TheLongestRecordLoadsAndOneDigitMoreDoesNot) {
+    // 255 bytes 01..FF at address 0; the checksum byte makes the sum 0x8100.
+    std::string digits = ":FF000000";
+    char pair[3];
+    for (unsigned b = 1; b <= 255; ++b) {
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        digits += pair;
+    }
+    digits += "81";
+
+    const Load load = LoadText(digits + "\n");
+    ASSERT_TRUE(load.ok) << load.messages;
+    EXPECT_EQ(load.disassembler->imageLength, 255u);
+    for (unsigned b = 1; b <= 255; ++b) EXPECT_EQ(load.disassembler->image[b - 1], b);
+
+    EXPECT_EQ(LoadText(digits + "0\n").messages,
+              "Syntax error in HEX-File: Data record length error. Line #1\n");
 }
 
 TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
@@ -172,19 +262,205 @@ TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
 }
 
 TEST(HexReader, ExtendedSegmentAddressMovesTheRecordsAfterIt) {
-    // Base 0x0010 * 16 = 0x100.
-    const Load load = LoadText(":020000020010EC\n:020000001234B8\n" + eof);
+    // Base 0x0010 * 16 = 0x100, then 0x0100 * 16 = 0x1000.
+    const Load load =
+        LoadText(":020000020010EC\n:020000001234B8\n:020000020100FB\n:0100000056A9\n" + eof);
     ASSERT_TRUE(load.ok) << load.messages;
-    EXPECT_EQ(load.disassembler->imageLength, 0x102u);
+    EXPECT_EQ(load.disassembler->imageLength, 0x1001u);
     EXPECT_EQ(load.disassembler->image[0x100], 0x12);
     EXPECT_EQ(load.disassembler->image[0x101], 0x34);
+    EXPECT_EQ(load.disassembler->image[0x1000], 0x56);
     EXPECT_EQ(load.disassembler->image[0x000], 0xFF);
 }
 
 TEST(HexReader, NothingOfAFaultyFileReachesTheImage) {
-    const Load load = LoadText(":020000001234B8\n:0100000001FF\n");
+    const Load load = LoadText(":020000001234B8\n" + eepromBase + ":0100030011EB\n:0100000001FF\n",
+                               [](Disassembler& d) {
+                                   KeepEepromRecords(d);
+                                   d.eepromRecordBytes = {0x5A};
+                                   d.imageGiven.set(7);
+                                   d.eepromGiven.set(9);
+                               });
     EXPECT_FALSE(load.ok);
-    EXPECT_EQ(load.disassembler->imageLength, 0u);
-    EXPECT_EQ(load.disassembler->image[0], 0x00);
-    EXPECT_EQ(load.disassembler->image[1], 0x00);
+    const Disassembler& d = *load.disassembler;
+    EXPECT_EQ(d.imageLength, 0u);
+    EXPECT_EQ(d.image[0], 0x00);
+    EXPECT_EQ(d.image[1], 0x00);
+    EXPECT_EQ(d.eepromRecordBytes, std::vector<std::uint8_t>{0x5A});
+    EXPECT_EQ(d.imageGiven, std::bitset<65536>().set(7));
+    EXPECT_EQ(d.eepromGiven, std::bitset<65536>().set(9));
 }
+
+TEST(HexReader, EepromRecordsAreKeptApartWhenAsked) {
+    const struct {
+        const char* why;
+        std::string contents;
+        std::vector<std::uint8_t> eeprom;
+        std::uint32_t imageLength;
+    } cases[] = {
+        {"from EEPROM address 0", eepromBase + ":02000000AABB99\n", {0xAA, 0xBB}, 0},
+        {"a gap reads as erased",
+         eepromBase + ":0100050055A5\n",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x55},
+         0},
+        {"flash before and after",
+         ":020000001234B8\n" + eepromBase + ":010001007787\n:020000040000FA\n:0100020056A7\n",
+         {0xFF, 0x77},
+         3},
+        {"no EEPROM records", ":020000001234B8\n", {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Load load = LoadText(c.contents, KeepEepromRecords);
+        ASSERT_TRUE(load.ok) << load.messages;
+        EXPECT_EQ(load.disassembler->eepromRecordBytes, c.eeprom);
+        EXPECT_EQ(load.disassembler->imageLength, c.imageLength);
+    }
+
+    const Load flash = LoadText(cases[2].contents, KeepEepromRecords);
+    EXPECT_EQ(flash.disassembler->image[0], 0x12);
+    EXPECT_EQ(flash.disassembler->image[1], 0x34);
+    EXPECT_EQ(flash.disassembler->image[2], 0x56);
+
+    // The last EEPROM address.
+    const Load last = LoadText(eepromBase + ":01FFFF0042BF\n", KeepEepromRecords);
+    ASSERT_TRUE(last.ok) << last.messages;
+    ASSERT_EQ(last.disassembler->eepromRecordBytes.size(), 0x10000u);
+    EXPECT_EQ(last.disassembler->eepromRecordBytes.back(), 0x42);
+    EXPECT_EQ(last.disassembler->eepromRecordBytes[0xFFFE], 0xFF);
+}
+
+TEST(HexReader, WithEepromRecordsOtherAddressesPastTheImageAreStillFaults) {
+    const std::string e = "Syntax error in HEX-File: Address position found is to big ";
+    const struct {
+        const char* why;
+        std::string contents;
+        std::string message;
+    } cases[] = {
+        {"just past the image", ":020000040001F9\n:0100000055AA\n",
+         e + "0x10000>0xFFFF. Line #2\n"},
+        {"just before the EEPROM", ":0200000400807A\n:01FFFF0055AC\n",
+         e + "0x80FFFF>0xFFFF. Line #2\n"},
+        {"just past the EEPROM",
+         ":020000040082"
+         "78\n:0100000055AA\n",
+         e + "0x820000>0xFFFF. Line #2\n"},
+        {"a record running past the EEPROM", eepromBase + ":02FFFF00AABB9B\n",
+         e + "0x820000>0xFFFF. Line #2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Load load = LoadText(c.contents, KeepEepromRecords);
+        EXPECT_FALSE(load.ok);
+        EXPECT_EQ(load.messages, c.message);
+        EXPECT_TRUE(load.disassembler->eepromRecordBytes.empty());
+    }
+}
+
+TEST(HexReader, RecordsTheBytesEachMemoryWasGiven) {
+    // 0x0000 and 0x0001, 0x0010, 0x0001 once more, a record without bytes at 0x0020.
+    const std::string flash = ":020000001234B8\n:01001000AA45\n:010001009965\n:00002000E0\n";
+    std::bitset<65536> imageGiven;
+    imageGiven.set(0x0000).set(0x0001).set(0x0010);
+
+    for (const bool eeprom : {false, true}) {
+        SCOPED_TRACE(eeprom ? "with EEPROM records" : "without EEPROM records");
+        const Load load = eeprom
+                              ? LoadText(flash + eepromBase + ":0100030011EB\n", KeepEepromRecords)
+                              : LoadText(flash);
+        ASSERT_TRUE(load.ok) << load.messages;
+        EXPECT_EQ(load.disassembler->imageGiven, imageGiven);
+        EXPECT_EQ(load.disassembler->eepromGiven,
+                  eeprom ? std::bitset<65536>().set(3) : std::bitset<65536>());
+        EXPECT_EQ(load.disassembler->image[1], 0x99);  // the later record wins
+    }
+}
+
+// These replace standard input through POSIX descriptors.
+#ifndef _WIN32
+namespace {
+
+// Puts a pipe holding `bytes` in place of standard input while it lives. When
+// `failAfterBytes` is set the writing end stays open and reads do not wait,
+// so reading past the bytes fails the way a broken device does.
+class PipeAsStandardInput {
+public:
+    PipeAsStandardInput(const std::string& bytes, bool failAfterBytes) {
+        int ends[2];
+        if (pipe(ends) != 0) ADD_FAILURE() << "pipe failed";
+        if (write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            ADD_FAILURE() << "write to the pipe failed";
+        if (failAfterBytes) {
+            fcntl(ends[0], F_SETFL, O_NONBLOCK);
+            writer_ = ends[1];
+        } else {
+            close(ends[1]);
+        }
+        saved_ = dup(0);
+        dup2(ends[0], 0);
+        close(ends[0]);
+        std::clearerr(stdin);
+    }
+    ~PipeAsStandardInput() {
+        dup2(saved_, 0);
+        close(saved_);
+        if (writer_ >= 0) close(writer_);
+        std::clearerr(stdin);
+    }
+    PipeAsStandardInput(const PipeAsStandardInput&) = delete;
+    PipeAsStandardInput& operator=(const PipeAsStandardInput&) = delete;
+
+private:
+    int saved_ = -1;
+    int writer_ = -1;
+};
+
+void DashIsStandardInput(Disassembler& d) {
+    d.standardInputAsDash = true;
+}
+
+}  // namespace
+
+TEST(HexReader, DashReadsStandardInputOnlyWhenAsked) {
+    // A file named "-" in the working directory holds 12 34, standard input AB CD.
+    TempDir dir;
+    dir.Write("-", ":020000001234B8\n");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    // Expectations only, so that the working directory is always put back.
+    std::filesystem::current_path(dir.path());
+    {
+        const PipeAsStandardInput input(":02000000ABCD86\n", false);
+        const Load file = LoadFile("-");
+        EXPECT_TRUE(file.ok) << file.messages;
+        EXPECT_EQ(file.disassembler->image[0], 0x12);
+
+        const Load standardInput = LoadFile("-", DashIsStandardInput);
+        EXPECT_TRUE(standardInput.ok) << standardInput.messages;
+        EXPECT_EQ(standardInput.disassembler->imageLength, 2u);
+        EXPECT_EQ(standardInput.disassembler->image[0], 0xAB);
+        EXPECT_EQ(standardInput.disassembler->image[1], 0xCD);
+        EXPECT_NE(fcntl(0, F_GETFD), -1) << "standard input was closed";
+    }
+    std::filesystem::current_path(previous);
+}
+
+TEST(HexReader, AReadErrorIsNotTheEndOfTheInput) {
+    const struct {
+        const char* why;
+        std::string bytes;
+    } cases[] = {
+        {"before the first byte", ""},
+        {"after a whole record", ":020000001234B8\n"},
+        {"after the end record", ":020000001234B8\n" + eof},
+        {"inside a record", ":020000001234B8\n:0200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const PipeAsStandardInput input(c.bytes, true);
+        const Load load = LoadFile("-", DashIsStandardInput);
+        EXPECT_FALSE(load.ok);
+        EXPECT_EQ(load.messages, "Can't open -\n");
+        EXPECT_EQ(load.disassembler->imageLength, 0u);
+    }
+}
+#endif

@@ -8,7 +8,6 @@
 #include "command_line.h"
 #include "disassembler.h"
 #include "standard_streams.h"
-#include "standard_streams.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
 // The strict Intel HEX reader: the first fault in a file ends the load with
 // one message naming its line, and nothing of that file reaches the image.
-#include <sys/types.h>
-
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "disassembler.h"
@@ -17,65 +15,145 @@ namespace {
 constexpr char syntaxError[] = "Syntax error in HEX-File: ";
 // No record can hold more digits than this: 255 data bytes and ten more.
 constexpr std::size_t longestRecord = 2 * 255 + 10;
+// Where a combined file of avr-gcc's tools keeps the EEPROM.
+constexpr std::uint64_t eepromStart = 0x810000;
+constexpr std::uint32_t memorySize = 0x10000;
 
-int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// After a record mark: a digit's value, or one of these.
+enum : std::uint8_t { blank = 16, other };
 
-// The value of the digit pair at `at`.
-unsigned Pair(const std::string& digits, std::size_t at) {
-    return static_cast<unsigned>(HexValue(digits[at]) * 16 + HexValue(digits[at + 1]));
-}
+constexpr std::array<std::uint8_t, 256> characterKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds.fill(other);
+    for (std::uint8_t d = 0; d < 10; ++d) kinds['0' + d] = d;
+    for (std::uint8_t d = 0; d < 6; ++d) kinds['A' + d] = kinds['a' + d] = 10 + d;
+    kinds[' '] = kinds['\t'] = blank;
+    return kinds;
+}();
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads physical lines of any length, NUL bytes included, one at a time.
-class LineReader {
+// Hands out the bytes of a stream one at a time, read in large blocks.
+class ByteReader {
 public:
-    explicit LineReader(std::FILE* in) : in_(in) {}
-    ~LineReader() { std::free(buffer_); }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
+    explicit ByteReader(std::FILE* in) : in_(in) {}
 
-    // The next line without its line feed; false at the end of the file or
-    // on a read error.
-    bool Next(std::string_view& line, bool& endedByNewline) {
-        const ssize_t n = getline(&buffer_, &capacity_, in_);
-        if (n <= 0) return false;
-        endedByNewline = buffer_[n - 1] == '\n';
-        line = std::string_view(buffer_, static_cast<std::size_t>(n) - (endedByNewline ? 1 : 0));
+    // The next byte, or -1 at the end of the input or after a read error.
+    int Next() { return Available() ? buffer_[next_++] : -1; }
+    // Takes the next byte only if it is `c`.
+    bool Skip(unsigned char c) {
+        if (!Available() || buffer_[next_] != c) return false;
+        ++next_;
         return true;
     }
+    bool Failed() const { return std::ferror(in_) != 0; }
 
 private:
+    bool Available() { return next_ < end_ || Refill(); }
+    bool Refill() {
+        if (ended_) return false;
+        next_ = 0;
+        end_ = std::fread(buffer_, 1, sizeof buffer_, in_);
+        // fread stops short only at the end of the input or on an error.
+        ended_ = end_ < sizeof buffer_;
+        return end_ > 0;
+    }
+
     std::FILE* in_;
-    char* buffer_ = nullptr;
-    std::size_t capacity_ = 0;
+    unsigned char buffer_[1 << 14];
+    std::size_t next_ = 0, end_ = 0;
+    bool ended_ = false;
+};
+
+// The digits after a record mark, as far as the longest record reaches, and
+// how many there were in all.
+struct Record {
+    std::uint64_t digitCount = 0;
+    std::uint8_t digits[longestRecord];
+
+    // The byte that digit pair `i` stands for.
+    std::uint8_t Byte(unsigned i) const {
+        return static_cast<std::uint8_t>(digits[2 * i] << 4 | digits[2 * i + 1]);
+    }
+    // The checksum makes the sum of the count, address, type, data and
+    // checksum bytes a multiple of 256.
+    bool SumIsRight() const {
+        unsigned sum = 0;
+        for (unsigned i = 0; i < Byte(0) + 5u; ++i) sum += Byte(i);
+        return sum % 256 == 0;
+    }
+};
+
+enum class LineKind { none, empty, unmarked, notAllowed, record, unreadable };
+
+// A line feed, or a carriage return directly before one, ends a line.
+bool IsLineEnd(ByteReader& in, int c) {
+    return c == '\n' || (c == '\r' && in.Skip('\n'));
+}
+
+// Reads one physical line. Anything may stand before the record mark; after
+// it only digits, blanks and tabs, and the line is left at the first other
+// character.
+LineKind ReadLine(ByteReader& in, Record& record) {
+    for (bool empty = true;; empty = false) {
+        const int c = in.Next();
+        if (c < 0)
+            return in.Failed() ? LineKind::unreadable : empty ? LineKind::none : LineKind::unmarked;
+        if (IsLineEnd(in, c)) return empty ? LineKind::empty : LineKind::unmarked;
+        if (c == ':') break;
+    }
+    std::uint64_t digitCount = 0;
+    int c;
+    while ((c = in.Next()) >= 0) {
+        const std::uint8_t kind = characterKinds[c];
+        if (kind < 16) {
+            if (digitCount < longestRecord) record.digits[digitCount] = kind;
+            ++digitCount;
+        } else if (kind != blank) {
+            break;
+        }
+    }
+    record.digitCount = digitCount;
+    if (c < 0) return in.Failed() ? LineKind::unreadable : LineKind::record;
+    return IsLineEnd(in, c) ? LineKind::record : LineKind::notAllowed;
+}
+
+// The bytes a file gives one memory, kept apart until the whole file is read.
+struct Memory {
+    explicit Memory(std::uint32_t size) : bytes(size, 0xFF) {}  // erased
+
+    std::vector<std::uint8_t> bytes;
+    std::bitset<memorySize> given;
+    std::uint32_t length = 0;  // one past the highest byte given
+
+    void Store(std::uint32_t at, std::uint8_t byte) {
+        bytes[at] = byte;
+        given.set(at);
+        length = std::max(length, at + 1);
+    }
 };
 
 }  // namespace
 
 bool Disassembler::LoadHexFile() {
-    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(fileName.c_str(), "rb"));
+    const bool fromStandardInput = standardInputAsDash && fileName == "-";
+    std::FILE* const file = fromStandardInput ? stdin : std::fopen(fileName.c_str(), "rb");
+    const std::unique_ptr<std::FILE, FileCloser> owned(fromStandardInput ? nullptr : file);
     const std::string cannotOpen = "Can't open " + fileName;
-    if (!in) {
+    if (!file) {
         Report(cannotOpen);
         return false;
     }
 
-    std::vector<std::uint8_t> working(sizeof image, 0xFF);  // erased flash
-    std::uint32_t length = 0;  // one past the highest byte any data record stored
+    ByteReader in(file);
+    Record record;
+    static_assert(sizeof image == memorySize);
+    // Room for EEPROM bytes only when they are kept.
+    Memory flash(memorySize), records(eepromRecords ? memorySize : 0);
     std::uint64_t base = 0;    // from the last extended address record
     long long lineNumber = 0;  // every physical line counts, blank ones too
-    LineReader reader(in.get());
-    std::string_view line;
-    std::string record;
-    bool endedByNewline = false;
     char message[160];
 
     const auto fail = [&](const char* what) {
@@ -84,69 +162,57 @@ bool Disassembler::LoadHexFile() {
         return false;
     };
 
-    while (reader.Next(line, endedByNewline)) {
-        ++lineNumber;
-        // A carriage return before the line feed belongs to the line end.
-        if (endedByNewline && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-
-        const std::size_t start = line.find_first_not_of(" \t");
-        const std::size_t colon = start == line.npos ? start : line.find(':', start);
-        if (colon == line.npos) return fail("No record mark found");
-
-        record.clear();
-        std::size_t digitCount = 0;
-        for (std::size_t i = colon + 1; i < line.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(line[i]);
-            if (c == ' ' || c == '\t') continue;
-            if (HexValue(c) < 0) return fail("Characters found which are not allowed");
-            // Digits past the longest possible record are only counted: such
-            // a line is a length error whatever they are.
-            if (++digitCount <= longestRecord) record.push_back(static_cast<char>(c));
+    for (LineKind line; (line = ReadLine(in, record)) != LineKind::none;) {
+        // A file that opens but cannot be read (a directory, a failing disk)
+        // is as unusable as one that does not open.
+        if (line == LineKind::unreadable) {
+            Report(cannotOpen);
+            return false;
         }
-        if (digitCount == 0) continue;
-        if (digitCount == 1) return fail("Length error");
+        ++lineNumber;
+        if (line == LineKind::empty) continue;
+        if (line == LineKind::unmarked) return fail("No record mark found");
+        if (line == LineKind::notAllowed) return fail("Characters found which are not allowed");
+        if (record.digitCount == 0) continue;
+        if (record.digitCount == 1) return fail("Length error");
 
-        const unsigned count = Pair(record, 0);
-        if (record == "00000001FF") continue;
-        if (digitCount != 2 * count + 10) return fail("Data record length error");
-        const unsigned loadAddress = Pair(record, 2) * 256 + Pair(record, 4);
-        const unsigned type = Pair(record, 6);
+        const unsigned count = record.Byte(0);
+        if (record.digitCount != 2 * count + 10) return fail("Data record length error");
+        const unsigned loadAddress = record.Byte(1) * 256 + record.Byte(2);
+        const unsigned type = record.Byte(3);
 
         if (type != 0) {
+            // Of the other records only the extended address ones are acted on.
             if ((type == 2 || type == 4) && count == 2) {
-                const std::uint64_t value = Pair(record, 8) * 256 + Pair(record, 10);
+                if (!record.SumIsRight()) return fail("Bad checksum");
+                const std::uint64_t value = record.Byte(4) * 256 + record.Byte(5);
                 base = type == 2 ? value * 16 : value << 16;
             }
             continue;
         }
 
         std::uint64_t address = base + loadAddress;
-        unsigned sum = count + (loadAddress >> 8) + (loadAddress & 0xFF);
-        for (unsigned i = 0; i < count; ++i) {
-            if (address >= sizeof image) {
+        for (unsigned i = 0; i < count; ++i, ++address) {
+            const std::uint8_t byte = record.Byte(4 + i);
+            if (address < memorySize) {
+                flash.Store(static_cast<std::uint32_t>(address), byte);
+            } else if (eepromRecords && address >= eepromStart &&
+                       address < eepromStart + memorySize) {
+                records.Store(static_cast<std::uint32_t>(address - eepromStart), byte);
+            } else {
                 char what[64];
                 std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
-                              static_cast<unsigned long long>(address), 0xFFFFu);
+                              static_cast<unsigned long long>(address), memorySize - 1);
                 return fail(what);
             }
-            const unsigned byte = Pair(record, 8 + 2 * i);
-            working[address] = static_cast<std::uint8_t>(byte);
-            sum += byte;
-            ++address;
-            length = std::max(length, static_cast<std::uint32_t>(address));
         }
-        const unsigned expected = (256 - (sum % 256)) % 256;
-        if (Pair(record, 8 + 2 * count) != expected) return fail("Bad checksum");
-    }
-    // A path that opens but cannot be read (a directory, a failing disk) is
-    // as unusable as one that does not open.
-    if (std::ferror(in.get())) {
-        Report(cannotOpen);
-        return false;
+        if (!record.SumIsRight()) return fail("Bad checksum");
     }
 
-    imageLength = length;
-    std::copy_n(working.begin(), length, image);
+    imageLength = flash.length;
+    std::copy_n(flash.bytes.begin(), flash.length, image);
+    imageGiven = flash.given;
+    eepromRecordBytes.assign(records.bytes.begin(), records.bytes.begin() + records.length);
+    eepromGiven = records.given;
     return true;
 }
