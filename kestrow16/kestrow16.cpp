@@ -65,7 +65,9 @@ uint8_t HexLookup(const char* Input) {
 }
 
 // One character as a DOS text-mode read gave it: carriage returns vanish wherever they
-// stand, and Ctrl-Z ends the file. A read error ends it too; LoadHex tells them apart.
+// stand, and Ctrl-Z ends the file. The file is opened as bytes, so this holds on every
+// system and no C library's text mode decides it. A read error ends it too; LoadHex tells them
+// apart.
 int ReadChar(FILE* in) {
     if (AtEnd) return EOF;
     int c = fgetc(in);
@@ -89,7 +91,7 @@ uint8_t ReadPair(FILE* in) {
 // count / 2 data words low byte first, two checksum digits and the line end. Nothing is
 // checked but the end record; only data records are stored.
 void LoadHex(const char* filename) {
-    FILE* in = filename ? fopen(filename, "r") : nullptr;
+    FILE* in = filename ? fopen(filename, "rb") : nullptr;
     if (!in) CannotOpen();
     Core = static_cast<uint16_t*>(malloc(kImageWords * sizeof(uint16_t)));
     if (!Core) {

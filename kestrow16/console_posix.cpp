@@ -1,8 +1,9 @@
-// The terminal behind the console calls. The listing may be long and the user may stop it
-// with ESC, so keys are read without echo and without line buffering while it runs; the
-// terminal gets its settings back on every way out, signals included.
-#include "console.h"
-
+// The console on POSIX systems: the controlling terminal, never standard input or output,
+// so that a redirected listing holds only the listing. The listing may be long and the
+// user may stop it with ESC, so keys are read without echo and without line buffering
+// while it runs; the terminal gets its settings back on every way out, signals included.
+// Without a controlling terminal, or while the process is not the terminal's foreground
+// job, every call does nothing.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "console.h"
 
 namespace {
 
