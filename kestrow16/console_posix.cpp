@@ -2,11 +2,12 @@
 // so that a redirected listing holds only the listing. The listing may be long and the
 // user may stop it with ESC, so keys are read without echo and without line buffering
 // while it runs; the terminal gets its settings back on every way out, signals included.
-// Without a controlling terminal, or while the process is not the terminal's foreground
-// job, every call does nothing.
+// Without a controlling terminal, while the process is not the terminal's foreground job,
+// or when the listing goes into a pipe or a socket, every call does nothing.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -110,15 +111,40 @@ unsigned SequenceLength() {
     return n;
 }
 
+// The listing scrolls by on the terminal or goes into a file. Behind a pipe or a socket
+// may be another program, a pager, that owns the terminal and saves its settings.
+bool ListingOnTerminalOrFile() {
+    struct stat out {};
+    return isatty(STDOUT_FILENO) || (fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode));
+}
+
+// The controlling terminal, or -1. Never on 0, 1 or 2: where one of those is closed, the
+// terminal must not stand in for standard input or output.
+int OpenTerminal() {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        fd = moved;
+    }
+    return fd;
+}
+
+void CloseTerminal() {
+    const int fd = Tty;
+    Tty = -1;
+    close(fd);
+}
+
 }  // namespace
 
 void ConsoleOpen() {
-    Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (!ListingOnTerminalOrFile()) return;
+    Tty = OpenTerminal();
     if (Tty < 0) return;  // no controlling terminal
     // A background job must leave the terminal alone, or the terminal would stop it.
     if (!InForeground() || tcgetattr(Tty, &Saved) != 0) {
-        close(Tty);
-        Tty = -1;
+        CloseTerminal();
         return;
     }
     for (const int sig : kEndingSignals) Catch(sig, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
@@ -158,4 +184,6 @@ int ReadKey() {
 
 void ConsoleRestore() {
     RestoreSettings();
+    if (Tty >= 0) CloseTerminal();
+    PendingLength = 0;
 }
