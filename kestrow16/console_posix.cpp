@@ -98,14 +98,17 @@ void Gather(int ms) {
     if (got > 0) PendingLength += static_cast<unsigned>(got);
 }
 
-// Length of the escape sequence at the start of Pending, which begins with ESC and has
-// more bytes behind it: CSI (ESC [ parameters final), SS3 (ESC O x) or ESC with one key.
+// Length of the key at the start of Pending, which begins with ESC and has more bytes
+// behind it: CSI (ESC [, parameter and intermediate bytes, a final byte), SS3 (ESC O x) or
+// ESC with one key (Alt). A sequence ends early at a byte that cannot continue it, and an
+// ESC always starts a key of its own.
 unsigned SequenceLength() {
+    if (Pending[1] == kEsc) return 1;
     unsigned n = 2;
     if (Pending[1] == '[') {
         while (n < PendingLength && Pending[n] >= 0x20 && Pending[n] <= 0x3F) n++;
-        if (n < PendingLength) n++;  // the final byte
-    } else if (Pending[1] == 'O' && PendingLength > 2) {
+        if (n < PendingLength && Pending[n] >= 0x40 && Pending[n] <= 0x7E) n++;
+    } else if (Pending[1] == 'O' && PendingLength > 2 && Pending[2] != kEsc) {
         n = 3;
     }
     return n;
@@ -172,10 +175,8 @@ int ReadKey() {
     unsigned length = 1;
     if (key == kEsc) {
         if (PendingLength == 1) Gather(kEscGraceMs);
-        if (PendingLength > 1) {
-            key = kKeySequence;
-            length = SequenceLength();
-        }
+        if (PendingLength > 1) length = SequenceLength();
+        if (length > 1) key = kKeySequence;
     }
     PendingLength -= length;
     memmove(Pending, Pending + length, PendingLength);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -319,6 +320,18 @@ public:
         listing.erase(0, kClearScreen.size());
         return status;
     }
+    // Reads what the terminal shows for `ms` milliseconds, so the program goes on.
+    void Read(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd request{pty_.master, POLLIN, 0};
+            if (poll(&request, 1, 1) > 0 && (request.revents & POLLIN)) {
+                const ssize_t got = read(pty_.master, buffer, sizeof buffer);
+                if (got > 0) shown_.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+    }
     const termios& before() const { return before_; }
     pid_t leader() const { return leader_; }
 
@@ -390,6 +403,12 @@ TEST(Terminal, KeysTypedBeforeTheFirstWord) {
         {"Alt+x", "\x1bx", false},
         {"arrow key, then ESC", "\x1b[A\x1b", true},
         {"another key, then ESC", "q\x1b", true},
+        {"a lone ESC [", "\x1b[", false},
+        {"a lone ESC O", "\x1bO", false},
+        {"Alt+x, then ESC", "\x1bx\x1b", true},
+        {"ESC [ SP, then ESC", "\x1b[ \x1b", true},
+        {"a lone ESC O, then ESC", "\x1bO\x1b", true},
+        {"ESC twice", "\x1b\x1b", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,19 +423,45 @@ TEST(Terminal, KeysTypedBeforeTheFirstWord) {
     }
 }
 
-// ESC in the second pass: the lines up to the word in hand, then the footer. The ESC is
-// read unechoed.
-TEST(Terminal, EscDuringTheListing) {
-    Pty pty;
-    MidListing run(pty);
-    Type(pty, "\x1b");
-    std::string listing;
-    EXPECT_EQ(run.Finish(listing), 0);
-    const unsigned lines = ListedLines(listing);
-    EXPECT_GT(lines, 0u);
-    EXPECT_LT(lines, 4096u);
-    EXPECT_EQ(listing, LongListingOf(lines));
-    ExpectSameSettings(run.before(), pty.Settings());
+// Keys in the second pass. A stopped listing has the lines up to the word in hand, then
+// the footer; the keys are read unechoed. `later` comes 5 ms after the program has gone
+// on, well within the time a lone ESC waits for the rest of a sequence.
+TEST(Terminal, KeysDuringTheListing) {
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string later;
+        bool stops;
+    } cases[] = {
+        {"ESC", "\x1b", "", true},
+        {"arrow key", "\x1b[A", "", false},
+        {"a lone ESC [", "\x1b[", "", false},
+        {"a lone ESC O", "\x1bO", "", false},
+        {"ESC, then [A 5 ms later", "\x1b", "[A", false},
+        {"Alt+x, then ESC", "\x1bx\x1b", "", true},
+        {"ESC [ SP, then ESC", "\x1b[ \x1b", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        MidListing run(pty);
+        Type(pty, c.keys);
+        if (!c.later.empty()) {
+            run.Read(5);
+            Type(pty, c.later);
+        }
+        std::string listing;
+        EXPECT_EQ(run.Finish(listing), 0);
+        const unsigned lines = ListedLines(listing);
+        if (c.stops) {
+            EXPECT_GT(lines, 0u);
+            EXPECT_LT(lines, 4096u);
+        } else {
+            EXPECT_EQ(lines, 4096u);
+        }
+        EXPECT_EQ(listing, LongListingOf(lines));
+        ExpectSameSettings(run.before(), pty.Settings());
+    }
 }
 
 // A signal mid-listing ends the program as usual, and the terminal is as it was.
