@@ -71,6 +71,29 @@ std::vector<LoadCase> LoadCases() {
         // follows at once; the FF byte at address 0 is data, not the end.
         {"a one-byte FF record at address 0 does not end the file",
          ":01000000FF0" + Words(0, {kRet}) + kEndRecord, Listing(Row(0, "ret    ", kRet))},
+        {"zero-length data records before and after the program leave its length",
+         ":0000000000\n:00000100FF\n" + Words(0, {kRet, kReti}) + ":00000100FF\n:0000000000\n" +
+             kEndRecord,
+         Listing(Row(0, "ret    ", kRet) + Row(1, "reti   ", kReti))},
+        // A blank line puts the reader one character behind. Before the end record that
+        // does no harm: its ":" falls into the count, and count, address, type 01 and the
+        // checksum FF still read as the end record.
+        {"a blank line before the end record",
+         Words(0, {kRet}) + "\n" + kEndRecord + Words(1, {kReti}),
+         Listing(Row(0, "ret    ", kRet))},
+        // Between data records it garbles the next one: ":0200020018954F" reads as count 00,
+        // address 2000 and type 20, three characters "018" pass as its checksum and line end,
+        // and the rest forms a data record of count 54 at byte address F000 (its low byte
+        // ":0" from the next line), word 7800. That raises the length past 4096 words, and
+        // word 1 is never stored.
+        {"a blank line between data records",
+         Words(0, {kRet}) + "\n" + Words(1, {kReti}) + kEndRecord,
+         Listing(Row(0, "ret    ", kRet) + Nops(1, 4095))},
+        // Only checksum FF makes the end record. The check has read the two checksum digits,
+        // so the three characters passed over next are the line end and two more.
+        {"an end record with another checksum is no end",
+         Words(0, {kRet}) + ":00000001FE\n--" + Words(1, {kReti}) + kEndRecord,
+         Listing(Row(0, "ret    ", kRet) + Row(1, "reti   ", kReti))},
         {"CR LF line ends read like LF",
          WithCrLf(Words(0, {kRet}) + Words(1, {kReti}) + kEndRecord),
          Listing(Row(0, "ret    ", kRet) + Row(1, "reti   ", kReti))},
