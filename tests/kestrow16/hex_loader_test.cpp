@@ -3,6 +3,7 @@
 // leaves the reader. The words are chosen to decode to short, plain texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ std::string Rets(std::uint16_t from, unsigned count, std::uint16_t word, const c
 std::string WithCrLf(std::string text) {
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
         text.insert(at, "\r");
+    return text;
+}
+
+std::string WithCr(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\r');
     return text;
 }
 
@@ -97,6 +103,13 @@ std::vector<LoadCase> LoadCases() {
         {"CR LF line ends read like LF",
          WithCrLf(Words(0, {kRet}) + Words(1, {kReti}) + kEndRecord),
          Listing(Row(0, "ret    ", kRet) + Row(1, "reti   ", kReti))},
+        // With the CR gone, each line lacks the character read as its line end, so the ":"
+        // of the next record is taken for it. ":0200020018954F" then reads as count 20 at
+        // byte address 0020 with type 01: its sixteen words run to the end of the file and
+        // none is stored.
+        {"lone CR line ends put the reader out of step after the first record",
+         WithCr(Words(0, {kRet}) + Words(1, {kReti}) + kEndRecord),
+         Listing(Row(0, "ret    ", kRet))},
         {"a carriage return inside a record is dropped", ":02000000\r08\r956F\n" + kEndRecord,
          Listing(Row(0, "ret    ", kRet))},
         {"Ctrl-Z ends the file", Words(0, {kRet}) + "\x1a" + Words(1, {kReti}),
