@@ -3,7 +3,6 @@
 // decoding step, first only to mark jump targets in Labels, then to print every line.
 #include "kestrow16.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -50,22 +49,19 @@ int Finish(int status) {
 // ---------------------------------------------------------------------------------------
 // The HEX reader
 
-// Value of one upper-case hexadecimal digit; anything else counts as 0, so the reader
+// Value of one hexadecimal digit of either case; anything else counts as 0, so the reader
 // just goes on at its fixed positions.
-uint8_t DigitValue(char c) {
+uint8_t DigitValue(int c) {
     if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
     if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
     return 0;
 }
 
-uint8_t HexLookup(const char* Input) {
-    const uint8_t dummy1 = DigitValue(Input[0]);
-    const uint8_t dummy2 = DigitValue(Input[1]);
-    return static_cast<uint8_t>(dummy1 << 4 | dummy2);
-}
-
 // One character as a DOS text-mode read gave it: carriage returns vanish wherever they
-// stand, and Ctrl-Z ends the file. A read error ends it too; LoadHex tells them apart.
+// stand, and Ctrl-Z ends the file. The file is opened as bytes, so this holds on every
+// system and no C library's text mode decides it. A read error ends it too; LoadHex tells them
+// apart.
 int ReadChar(FILE* in) {
     if (AtEnd) return EOF;
     int c = fgetc(in);
@@ -77,19 +73,18 @@ int ReadChar(FILE* in) {
     return c;
 }
 
-// Two digits read one by one; the end of the file enters as the character 0xFF.
+// Two digits read one by one; the end of the file counts as a 0 digit.
 uint8_t ReadPair(FILE* in) {
-    char Len[2];
-    Len[0] = static_cast<char>(toupper(ReadChar(in)));
-    Len[1] = static_cast<char>(toupper(ReadChar(in)));
-    return HexLookup(Len);
+    const uint8_t high = DigitValue(ReadChar(in));
+    const uint8_t low = DigitValue(ReadChar(in));
+    return static_cast<uint8_t>(high << 4 | low);
 }
 
 // Every record is read at the same positions: start character, count, address, type,
 // count / 2 data words low byte first, two checksum digits and the line end. Nothing is
 // checked but the end record; only data records are stored.
 void LoadHex(const char* filename) {
-    FILE* in = filename ? fopen(filename, "r") : nullptr;
+    FILE* in = filename ? fopen(filename, "rb") : nullptr;
     if (!in) CannotOpen();
     Core = static_cast<uint16_t*>(malloc(kImageWords * sizeof(uint16_t)));
     if (!Core) {
@@ -449,6 +444,46 @@ void StartWord() {
     Bits32 = 0;
 }
 
+// ---------------------------------------------------------------------------------------
+// Writing the listing
+
+// Four upper-case hexadecimal digits of `value` at `at`; returns the place after them.
+char* PutHex4(char* at, uint16_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) *at++ = kDigits[(value >> shift) & 0xF];
+    return at;
+}
+
+// One listing line: the label column, the instruction text in Line1 filled with blanks to
+// 20 columns, and the comment with the word address, the word and, for lds and sts, the
+// second word W. No text is longer than 18 characters, so the line fits Line1.
+void PrintLine(uint16_t Addr, uint16_t opcode, uint16_t W) {
+    char label[] = "          ";
+    if (HasLabel(Addr)) {
+        memcpy(label, "avr", 3);
+        PutHex4(label + 3, Addr);
+        label[7] = ':';
+    }
+    size_t length = strlen(Line1);
+    if (length < 20) {
+        memset(Line1 + length, ' ', 20 - length);
+        length = 20;
+    }
+    char* at = Line1 + length;
+    *at++ = ';';
+    *at++ = ' ';
+    at = PutHex4(at, Addr);
+    *at++ = ' ';
+    at = PutHex4(at, opcode);
+    if (Bits32) {
+        *at++ = ' ';
+        at = PutHex4(at, W);
+    }
+    *at++ = '\n';
+    fwrite(label, 1, sizeof label - 1, stdout);
+    fwrite(Line1, 1, static_cast<size_t>(at - Line1), stdout);
+}
+
 }  // namespace
 
 const char* DecodeWord(uint16_t opcode, uint16_t next, uint16_t address, bool& twoWords) {
@@ -481,22 +516,7 @@ int Kestrow16Main(int argc, char* argv[]) {
             const uint16_t opcode = Core[Addr];
             StartWord();
             DecodeStep(opcode, Core[Addr + 1], Addr);
-            for (uint16_t i = static_cast<uint16_t>(strlen(Line1)); i < 20; i++) Append(" ");
-            snprintf(Line2, sizeof Line2, "; %04X %04X", unsigned{Addr}, unsigned{opcode});
-            Append(Line2);
-            if (Bits32) {
-                snprintf(Line2, sizeof Line2, " %04X\n", unsigned{Core[Addr + 1]});
-            } else {
-                snprintf(Line2, sizeof Line2, "\n");
-            }
-            Append(Line2);
-            if (Pass == 2) {
-                if (HasLabel(Addr)) {
-                    printf("avr%04X:  %s", unsigned{Addr}, Line1);
-                } else {
-                    printf("          %s", Line1);
-                }
-            }
+            if (Pass == 2) PrintLine(Addr, opcode, Core[Addr + 1]);
             Addr = static_cast<uint16_t>(Addr + (Bits32 ? 2 : 1));
         }
     }

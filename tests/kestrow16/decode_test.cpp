@@ -23,49 +23,51 @@ struct Case {
 
 // clang-format off
 const Case kCases[] = {
-    // 0000 to 8FFF, check 1: two registers, opcode & 0xFC00
+    // 0000 to 8FFF, check 1: two registers, 0000 ffrd dddd rrrr, opcode & 0xFC00
     {0x0000, 0, "nop    "},
     {0x0101, 0, "nop    "},
     {0x03FF, 0, "nop    "},
-    {0x0412, 0, "cpc    r1, r2"},
+    {0x055A, 0, "cpc    r21, r10"},
     {0x0411, 0, "cpc    r1, r1"},
-    {0x0812, 0, "sbc    r1, r2"},
-    {0x0C12, 0, "add    r1, r2"},
-    {0x0C11, 0, "lsl    r1"},
-    {0x0C01, 0, "add    r0, r1"},
+    {0x0AA5, 0, "sbc    r10, r21"},
+    {0x0C24, 0, "add    r2, r4"},
+    {0x0D1C, 0, "add    r17, r12"},
+    {0x0EC1, 0, "add    r12, r17"},
+    {0x0E11, 0, "add    r1, r17"},   // Rd and Rr differ in bit 4 only: no alias
+    {0x0D11, 0, "add    r17, r1"},
+    {0x0F33, 0, "lsl    r19"},
     {0x0C00, 0, "lsl    r0"},
-    {0x0E3F, 0, "add    r3, ZH"},
     {0x0FFF, 0, "lsl    ZH"},
-    {0x1012, 0, "cpse   r1, r2"},
-    {0x1412, 0, "cp     r1, r2"},
-    {0x1812, 0, "sub    r1, r2"},
-    {0x1C12, 0, "adc    r1, r2"},
-    {0x1C11, 0, "rol    r1"},
-    {0x2012, 0, "and    r1, r2"},
-    {0x2011, 0, "tst    r1"},
-    {0x2412, 0, "eor    r1, r2"},
-    {0x2411, 0, "clr    r1"},
-    {0x2400, 0, "clr    r0"},
-    {0x2812, 0, "or     r1, r2"},
-    {0x2811, 0, "or     r1, r1"},
-    {0x2C12, 0, "mov    r1, r2"},
-    {0x2C00, 0, "mov    r0, r0"},
-    // check 2: register 16..31 and 8-bit immediate, opcode & 0xF000
-    {0x3F0F, 0, "cpi    r16, 0xFF"},
-    {0x4A5B, 0, "sbci   r21, 0xAB"},
-    {0x5123, 0, "subi   r18, 0x13"},
-    {0x6FF0, 0, "ori    ZH, 0xF0"},
-    {0x7A5C, 0, "andi   r21, 0xAC"},
-    // check 3: indirect through Z and Y, opcode & 0x8208, displacement 0..31
-    {0x8000, 0, "ld     r0, Z"},
-    {0x8001, 0, "ldd    r0, Z+1"},
-    {0x81A8, 0, "ld     XL, Y"},
-    {0x8C0F, 0, "ldd    r0, Y+31"},
-    {0x8210, 0, "st     Z, r1"},
-    {0x8615, 0, "std    Z+13, r1"},
-    {0x83F8, 0, "st     Y, ZH"},
-    {0x8E0F, 0, "std    Y+31, r0"},
-    // 9000 to 9FFF, check 1: no operands, opcode & 0x95FF
+    {0x1269, 0, "cpse   r6, r25"},
+    {0x1596, 0, "cp     r25, r6"},
+    {0x1A3C, 0, "sub    r3, YL"},
+    {0x1DC3, 0, "adc    YL, r3"},
+    {0x1C77, 0, "rol    r7"},
+    {0x2296, 0, "and    r9, r22"},
+    {0x2366, 0, "tst    r22"},
+    {0x2569, 0, "eor    r22, r9"},
+    {0x24DD, 0, "clr    r13"},
+    {0x2AE1, 0, "or     r14, r17"},
+    {0x2855, 0, "or     r5, r5"},
+    {0x2D1E, 0, "mov    r17, r14"},
+    {0x2F88, 0, "mov    r24, r24"},
+    // check 2: register 16..31 and 8-bit immediate, 0fff KKKK hhhh KKKK, opcode & 0xF000
+    {0x3A53, 0, "cpi    r21, 0xA3"},
+    {0x45AC, 0, "sbci   XL, 0x5C"},
+    {0x5C35, 0, "subi   r19, 0xC5"},
+    {0x63CA, 0, "ori    YL, 0x3A"},
+    {0x769E, 0, "andi   r25, 0x6E"},
+    // check 3: indirect through Z and Y, 10q0 qqsd dddd yqqq, opcode & 0x8208,
+    // displacement 0..31
+    {0x8130, 0, "ld     r19, Z"},
+    {0x8865, 0, "ldd    r6, Z+21"},
+    {0x80B8, 0, "ld     r11, Y"},
+    {0x854A, 0, "ldd    r20, Y+10"},
+    {0x83D0, 0, "st     Z, YH"},
+    {0x8AC3, 0, "std    Z+19, r12"},
+    {0x8228, 0, "st     Y, r2"},
+    {0x871C, 0, "std    Y+12, r17"},
+    // 9000 to 9FFF, check 1: no operands, 1001 010x xxxx 100x, opcode & 0x95FF
     {0x9408, 0, "sec    "}, {0x9409, 0, "ijmp   "}, {0x9418, 0, "sez    "},
     {0x9428, 0, "sen    "}, {0x9438, 0, "sev    "}, {0x9448, 0, "ses    "},
     {0x9458, 0, "seh    "}, {0x9468, 0, "set    "}, {0x9478, 0, "sei    "},
@@ -76,94 +78,100 @@ const Case kCases[] = {
     {0x95A8, 0, "wdr    "}, {0x95C8, 0, "lpm    "},
     {0x9C08, 0, "sec    "},  // bits 11 and 9 are not compared
     {0x9D08, 0, "ret    "},
-    // check 2: one register, opcode & 0x960F
-    {0x9450, 0, "com    r5"},
-    {0x9511, 0, "neg    r17"},
-    {0x95E2, 0, "swap   ZL"},
-    {0x9403, 0, "inc    r0"},
-    {0x9475, 0, "asr    r7"},
-    {0x95F6, 0, "lsr    ZH"},
-    {0x9587, 0, "ror    r24"},
-    {0x94AA, 0, "dec    r10"},
-    {0x9C00, 0, "com    r0"},  // bit 11 is not compared
-    // check 3: register pair and 6-bit immediate, opcode & 0x9F00
-    {0x9630, 0, "adiw   ZL, 0x00"},
+    // check 2: one register, 1001 010d dddd ffff, opcode & 0x960F
+    {0x9550, 0, "com    r21"},
+    {0x94A1, 0, "neg    r10"},
+    {0x9532, 0, "swap   r19"},
+    {0x94C3, 0, "inc    r12"},
+    {0x9595, 0, "asr    r25"},
+    {0x9466, 0, "lsr    r6"},
+    {0x95C7, 0, "ror    YL"},
+    {0x943A, 0, "dec    r3"},
+    {0x9D50, 0, "com    r21"},  // bit 11 is not compared
+    // check 3: register pair and 6-bit immediate, 1001 011f KKpp KKKK, opcode & 0x9F00
+    {0x969A, 0, "adiw   XL, 0x2A"},
+    {0x9665, 0, "adiw   YL, 0x15"},
     {0x96CF, 0, "adiw   r24, 0x3F"},
     {0x9608, 0, "adiw   r24, 0x08"},  // check 1 matched "sec" first
-    {0x9715, 0, "sbiw   XL, 0x05"},
-    {0x97FF, 0, "sbiw   ZL, 0x3F"},
-    // check 4: loads and stores, opcode & 0x9E0F
-    {0x9000, 0, "lds    r0, 0x0060", 0x0060, true},
-    {0x9011, 0, "ld     r1, Z+"},
-    {0x9022, 0, "ld     r2, -Z"},
-    {0x9039, 0, "ld     r3, Y+"},
-    {0x904A, 0, "ld     r4, -Y"},
-    {0x91AC, 0, "ld     XL, X"},
+    {0x9779, 0, "sbiw   ZL, 0x19"},
+    {0x97A6, 0, "sbiw   YL, 0x26"},
+    // check 4: loads and stores, 1001 00sd dddd ffff, opcode & 0x9E0F
+    {0x9150, 0, "lds    r21, 0xA5C3", 0xA5C3, true},
+    {0x9111, 0, "ld     r17, Z+"},
+    {0x9162, 0, "ld     r22, -Z"},
+    {0x9099, 0, "ld     r9, Y+"},
+    {0x91BA, 0, "ld     XH, -Y"},
+    {0x914C, 0, "ld     r20, X"},
     {0x905D, 0, "ld     r5, X+"},
-    {0x906E, 0, "ld     r6, -X"},
-    {0x91FF, 0, "pop    ZH"},
-    {0x93F0, 0, "sts    0xABCD, ZH", 0xABCD, true},
-    {0x9271, 0, "st     Z+, r7"},
-    {0x9282, 0, "st     -Z, r8"},
-    {0x9299, 0, "st     Y+, r9"},
-    {0x92AA, 0, "st     -Y, r10"},
-    {0x92BC, 0, "st     X, r11"},
-    {0x92CD, 0, "st     X+, r12"},
-    {0x92DE, 0, "st     -X, r13"},
-    {0x93FF, 0, "push   ZH"},
-    // check 5: I/O bits, opcode & 0xBF00
-    {0x9800, 0, "cbi    ?0x00?, 0"},
-    {0x99C9, 0, "sbic   PINA, 1"},
-    {0x9A38, 0, "sbi    ?0x07?, 0"},
-    {0x9AC0, 0, "sbi    PORTB, 0"},
-    {0x9BFF, 0, "sbis   EEARH, 7"},
+    {0x91EE, 0, "ld     ZL, -X"},
+    {0x90EF, 0, "pop    r14"},
+    {0x92A0, 0, "sts    0x5A3C, r10", 0x5A3C, true},
+    {0x9321, 0, "st     Z+, r18"},
+    {0x9272, 0, "st     -Z, r7"},
+    {0x93D9, 0, "st     Y+, YH"},
+    {0x92CA, 0, "st     -Y, r12"},
+    {0x937C, 0, "st     X, r23"},
+    {0x924D, 0, "st     X+, r4"},
+    {0x93AE, 0, "st     -X, XL"},
+    {0x92BF, 0, "push   r11"},
+    // check 5: I/O bits, 1001 10ff AAAA Abbb, opcode & 0xBF00
+    {0x98AA, 0, "cbi    PORTC, 2"},
+    {0x9955, 0, "sbic   UCR, 5"},
+    {0x9ACE, 0, "sbi    PINA, 6"},
+    {0x9B31, 0, "sbis   ?0x06?, 1"},
     // no form
     {0x940C, 0, ""}, {0x95E8, 0, ""}, {0x9003, 0, ""}, {0x9E00, 0, ""},
-    // A000 to EFFF, check 1: in and out, opcode & 0xB800
-    {0xB03F, 0, "in     r3, SPDR"},
-    {0xB020, 0, "in     r2, ?0x00?"},
-    {0xB000, 0, "in     r0, ?0x00?"},
-    {0xBFFF, 0, "out    SREG, ZH"},
-    {0xBE3F, 0, "out    SREG, r3"},
-    // check 2, opcode & 0xF000: displacement 32..63, rjmp, rcall, ldi
-    {0xA000, 0, "ldd    r0, Z+32"},
-    {0xAC0F, 0, "ldd    r0, Y+63"},
-    {0xA210, 0, "std    Z+32, r1"},
-    {0xA208, 0, "std    Y+32, r0"},
+    // A000 to EFFF, check 1: in and out, 1011 fAAd dddd AAAA, opcode & 0xB800
+    {0xB702, 0, "in     r16, TCNT0"},
+    {0xB49D, 0, "in     r9, TCNT1H"},
+    {0xBB6E, 0, "out    EEARL, r22"},
+    {0xBE5D, 0, "out    SPL, r5"},
+    // check 2, opcode & 0xF000: displacement 32..63 (bit 13 set), rjmp, rcall, ldi
+    {0xA100, 0, "ldd    r16, Z+32"},
+    {0xA543, 0, "ldd    r20, Z+43"},
+    {0xA89C, 0, "ldd    r9, Y+52"},
+    {0xA3A6, 0, "std    Z+38, XL"},
+    {0xAE59, 0, "std    Y+57, r5"},
     {0xC000, 0x0010, "rjmp   avr0011"},
     {0xCFFF, 0x0010, "rjmp   avr0010"},
     {0xC7FF, 0x0000, "rjmp   avr0800"},
     {0xC800, 0x0000, "rjmp   avrF801"},
     {0xCFFE, 0x0000, "rjmp   avrFFFF"},
     {0xC000, 0xFFFF, "rjmp   avr0000"},
+    {0xC5A3, 0x0102, "rjmp   avr06A6"},
+    {0xCA5C, 0x0F00, "rjmp   avr095D"},
     {0xD000, 0x0010, "rcall  avr0011"},
     {0xDFFE, 0x0100, "rcall  avr00FF"},
+    {0xD3C5, 0x0040, "rcall  avr0406"},
+    {0xE96C, 0, "ldi    r22, 0x9C"},
     {0xE5A3, 0, "ldi    XL, 0x53"},
-    {0xEFFF, 0, "ldi    ZH, 0xFF"},
-    // F000 to FFFF, opcode & 0xFC00: branches on flag set and clear, register bits
+    // F000 to FFFF, opcode & 0xFC00: branches on flag set and clear, 1111 0fkk kkkk ksss
     {0xF000, 0x0010, " brlo  avr0011"},
-    {0xF001, 0x0010, " breq  avr0011"},
-    {0xF20A, 0x0100, " brmi  avr00C2"},
-    {0xF013, 0x0020, " brvs  avr0023"},
-    {0xF1FC, 0x0010, " brlt  avr0050"},
-    {0xF025, 0x0020, " brhs  avr0025"},
-    {0xF036, 0x0020, " brts  avr0027"},
-    {0xF047, 0x0020, " brie  avr0029"},
+    {0xF200, 0x0002, " brlo  avrFFC3"},  // offset -64
+    {0xF0A9, 0x0100, " breq  avr0116"},
+    {0xF152, 0x0100, " brmi  avr012B"},
+    {0xF1FB, 0x0020, " brvs  avr0060"},
+    {0xF2AC, 0x0200, " brlt  avr01D6"},
+    {0xF355, 0x0200, " brhs  avr01EB"},
+    {0xF3FE, 0x0020, " brts  avr0020"},
+    {0xF087, 0x0020, " brie  avr0031"},
     {0xF3F8, 0x0000, " brlo  avr0000"},
     {0xF3F1, 0x0000, " breq  avrFFFF"},
-    {0xF400, 0x0020, " brsh  avr0021"},
-    {0xF7F9, 0x0010, " brne  avr0010"},
-    {0xF402, 0x0000, " brpl  avr0001"},
-    {0xF40B, 0x0020, " brvc  avr0022"},
-    {0xF7FC, 0x0020, " brge  avr0020"},
-    {0xF415, 0x0020, " brhc  avr0023"},
-    {0xF41E, 0x0020, " brtc  avr0024"},
-    {0xF427, 0x0020, " brid  avr0025"},
-    {0xF800, 0, "bld    r0, 0"},
-    {0xF9F3, 0, "bld    ZH, 3"},
-    {0xFA07, 0, "bst    r0, 7"},
-    {0xFC08, 0, "sbrc   r0, 0"},  // bit 3 is not examined
-    {0xFE0F, 0, "sbrs   r0, 7"},
+    {0xF4A8, 0x0100, " brsh  avr0116"},
+    {0xF551, 0x0100, " brne  avr012B"},
+    {0xF5FA, 0x0020, " brpl  avr0060"},
+    {0xF6AB, 0x0200, " brvc  avr01D6"},
+    {0xF754, 0x0200, " brge  avr01EB"},
+    {0xF7FD, 0x0020, " brhc  avr0020"},
+    {0xF486, 0x0020, " brtc  avr0031"},
+    {0xF68F, 0x0040, " brid  avr0012"},
+    // register bits, 1111 1ffd dddd xbbb
+    {0xF955, 0, "bld    r21, 5"},
+    {0xFAA2, 0, "bst    r10, 2"},
+    {0xFD36, 0, "sbrc   r19, 6"},
+    {0xFD3E, 0, "sbrc   r19, 6"},  // bit 3 is not examined
+    {0xFEC3, 0, "sbrs   r12, 3"},
+    {0xFFFF, 0, "sbrs   ZH, 7"},
 };
 // clang-format on
 
@@ -175,6 +183,59 @@ TEST(DecodeWord, EveryTableRow) {
         bool twoWords = !c.twoWords;
         EXPECT_EQ(std::string(DecodeWord(c.opcode, c.next, c.address, twoWords)), c.text);
         EXPECT_EQ(twoWords, c.twoWords);
+    }
+}
+
+// The AT90S8515's I/O registers by address, as its data sheet lists them; every other
+// address shows as ?0xNN?.
+struct IoName {
+    unsigned address;
+    const char* name;
+};
+constexpr IoName kIoRegisters[] = {
+    {0x3F, "SREG"},   {0x3E, "SPH"},    {0x3D, "SPL"},    {0x3B, "GIMSK"},  {0x3A, "GIFR"},
+    {0x39, "TIMSK"},  {0x38, "TIFR"},   {0x35, "MCUCR"},  {0x33, "TCCR0"},  {0x32, "TCNT0"},
+    {0x2F, "TCCR1A"}, {0x2E, "TCCR1B"}, {0x2D, "TCNT1H"}, {0x2C, "TCNT1L"}, {0x2B, "OCR1AH"},
+    {0x2A, "OCR1AL"}, {0x29, "OCR1BH"}, {0x28, "OCR1BL"}, {0x25, "ICR1H"},  {0x24, "ICR1L"},
+    {0x21, "WDTCR"},  {0x1F, "EEARH"},  {0x1E, "EEARL"},  {0x1D, "EEDR"},   {0x1C, "EECR"},
+    {0x1B, "PORTA"},  {0x1A, "DDRA"},   {0x19, "PINA"},   {0x18, "PORTB"},  {0x17, "DDRB"},
+    {0x16, "PINB"},   {0x15, "PORTC"},  {0x14, "DDRC"},   {0x13, "PINC"},   {0x12, "PORTD"},
+    {0x11, "DDRD"},   {0x10, "PIND"},   {0x0F, "SPDR"},   {0x0E, "SPSR"},   {0x0D, "SPCR"},
+    {0x0C, "UDR"},    {0x0B, "USR"},    {0x0A, "UCR"},    {0x09, "UBRR"},   {0x08, "ACSR"},
+};
+
+std::string IoNameAt(unsigned address) {
+    for (const IoName& io : kIoRegisters)
+        if (io.address == address) return io.name;
+    char placeholder[8];
+    std::snprintf(placeholder, sizeof placeholder, "?0x%02X?", address);
+    return placeholder;
+}
+
+std::string RegisterName(unsigned r) {
+    static const char* const kPointerHalves[] = {"XL", "XH", "YL", "YH", "ZL", "ZH"};
+    return r >= 26 ? kPointerHalves[r - 26] : "r" + std::to_string(r);
+}
+
+std::string Decoded(unsigned opcode) {
+    bool twoWords = false;
+    return DecodeWord(static_cast<std::uint16_t>(opcode), 0, 0, twoWords);
+}
+
+// Every I/O address through in and out (1011 fAAd dddd AAAA), and the lower 32 through
+// the bit instructions (1001 10ff AAAA Abbb), with register and bit changing alongside.
+TEST(DecodeWord, EveryIoAddressByName) {
+    for (unsigned a = 0; a < 64; a++) {
+        SCOPED_TRACE("I/O address " + std::to_string(a));
+        const unsigned d = 31 - a % 32, b = a % 8;
+        const unsigned inOut = ((a & 0x30) << 5) | (d << 4) | (a & 0x0F);
+        EXPECT_EQ(Decoded(0xB000 | inOut), "in     " + RegisterName(d) + ", " + IoNameAt(a));
+        EXPECT_EQ(Decoded(0xB800 | inOut), "out    " + IoNameAt(a) + ", " + RegisterName(d));
+        if (a < 32) {
+            const std::string operands = IoNameAt(a) + ", " + std::to_string(b);
+            EXPECT_EQ(Decoded(0x9800 | a << 3 | b), "cbi    " + operands);
+            EXPECT_EQ(Decoded(0x9B00 | a << 3 | b), "sbis   " + operands);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // leaves the reader. The words are chosen to decode to short, plain texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ std::string Rets(std::uint16_t from, unsigned count, std::uint16_t word, const c
 std::string WithCrLf(std::string text) {
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
         text.insert(at, "\r");
+    return text;
+}
+
+std::string WithCr(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\r');
     return text;
 }
 
@@ -71,9 +77,39 @@ std::vector<LoadCase> LoadCases() {
         // follows at once; the FF byte at address 0 is data, not the end.
         {"a one-byte FF record at address 0 does not end the file",
          ":01000000FF0" + Words(0, {kRet}) + kEndRecord, Listing(Row(0, "ret    ", kRet))},
+        {"zero-length data records before and after the program leave its length",
+         ":0000000000\n:00000100FF\n" + Words(0, {kRet, kReti}) + ":00000100FF\n:0000000000\n" +
+             kEndRecord,
+         Listing(Row(0, "ret    ", kRet) + Row(1, "reti   ", kReti))},
+        // A blank line puts the reader one character behind. Before the end record that
+        // does no harm: its ":" falls into the count, and count, address, type 01 and the
+        // checksum FF still read as the end record.
+        {"a blank line before the end record",
+         Words(0, {kRet}) + "\n" + kEndRecord + Words(1, {kReti}),
+         Listing(Row(0, "ret    ", kRet))},
+        // Between data records it garbles the next one: ":0200020018954F" reads as count 00,
+        // address 2000 and type 20, three characters "018" pass as its checksum and line end,
+        // and the rest forms a data record of count 54 at byte address F000 (its low byte
+        // ":0" from the next line), word 7800. That raises the length past 4096 words, and
+        // word 1 is never stored.
+        {"a blank line between data records",
+         Words(0, {kRet}) + "\n" + Words(1, {kReti}) + kEndRecord,
+         Listing(Row(0, "ret    ", kRet) + Nops(1, 4095))},
+        // Only checksum FF makes the end record. The check has read the two checksum digits,
+        // so the three characters passed over next are the line end and two more.
+        {"an end record with another checksum is no end",
+         Words(0, {kRet}) + ":00000001FE\n--" + Words(1, {kReti}) + kEndRecord,
+         Listing(Row(0, "ret    ", kRet) + Row(1, "reti   ", kReti))},
         {"CR LF line ends read like LF",
          WithCrLf(Words(0, {kRet}) + Words(1, {kReti}) + kEndRecord),
          Listing(Row(0, "ret    ", kRet) + Row(1, "reti   ", kReti))},
+        // With the CR gone, each line lacks the character read as its line end, so the ":"
+        // of the next record is taken for it. ":0200020018954F" then reads as count 20 at
+        // byte address 0020 with type 01: its sixteen words run to the end of the file and
+        // none is stored.
+        {"lone CR line ends put the reader out of step after the first record",
+         WithCr(Words(0, {kRet}) + Words(1, {kReti}) + kEndRecord),
+         Listing(Row(0, "ret    ", kRet))},
         {"a carriage return inside a record is dropped", ":02000000\r08\r956F\n" + kEndRecord,
          Listing(Row(0, "ret    ", kRet))},
         {"Ctrl-Z ends the file", Words(0, {kRet}) + "\x1a" + Words(1, {kReti}),

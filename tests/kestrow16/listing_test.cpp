@@ -67,6 +67,16 @@ TEST(Listing, TargetsAtTheEdgeOfTheBitmap) {
                                Row(0x0FFF, "rjmp   avr1000", 0xC000, true)));
 }
 
+// Targets of exactly word 4096 from inside the image: printed, never labelled, and the
+// listing goes on with the next word as usual.
+TEST(Listing, TargetsOfWord4096FromInsideTheImage) {
+    const test_support::RunResult run =
+        k16::ListHex(Words(0x0800, {0xC7FF, 0xD7FE, 0x9508}) + kEndRecord);
+    EXPECT_EQ(run.out,
+              Listing(Nops(0, 0x0800) + Row(0x0800, "rjmp   avr1000", 0xC7FF) +
+                      Row(0x0801, "rcall  avr1000", 0xD7FE) + Row(0x0802, "ret    ", 0x9508)));
+}
+
 // The listing stops at word 4095, yet an lds there still shows word 4096.
 TEST(Listing, StopsAtWord4095) {
     const test_support::RunResult run =

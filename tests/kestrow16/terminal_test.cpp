@@ -1,6 +1,7 @@
 // kestrow16 under a terminal: a pseudo-terminal stands in for the user's, a session leader
-// for the shell that runs the program as a job. The listing goes to a file or a pipe, so
-// the terminal shows only what the program does to it; keys are typed on the master side.
+// for the shell that runs the program as a job. Keys are typed on the master side, and
+// the master shows what the program does to the terminal. The listing goes to a file, to
+// the terminal itself, or through a pipe into a pager.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,11 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "kestrow16.h"
 #include "kestrow16_helpers.h"
 
 namespace {
@@ -25,6 +29,7 @@ using k16::Row;
 
 const std::string kClearScreen = "\x1b[H\x1b[2J";
 constexpr int kStoppedByTheTerminal = 121;  // the job stopped where it must not
+constexpr int kClosed = -1;                 // a standard stream the job starts without
 
 struct Pty {
     int master = -1;
@@ -36,6 +41,8 @@ struct Pty {
             return;
         }
         slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        const winsize size{24, 80, 0, 0};  // a pager lays out its screen by it
+        ioctl(master, TIOCSWINSZ, &size);
     }
     ~Pty() {
         close(slave);
@@ -59,16 +66,26 @@ void ExpectSameSettings(const termios& before, const termios& after) {
     EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
 }
 
-// Everything the terminal has shown: reads until nothing more comes for a moment.
-std::string Shown(const Pty& pty) {
+// What the terminal shows from now on: read until `until` has appeared (when given), or
+// else until nothing more comes for a moment.
+std::string Shown(const Pty& pty, const std::string& until = "") {
     std::string shown;
     pollfd request{pty.master, POLLIN, 0};
     char buffer[256];
-    while (poll(&request, 1, 200) > 0 && (request.revents & POLLIN)) {
+    const int quiet = until.empty() ? 200 : 30000;
+    while (poll(&request, 1, quiet) > 0 && (request.revents & POLLIN)) {
         const ssize_t got = read(pty.master, buffer, sizeof buffer);
         if (got <= 0) break;
         shown.append(buffer, static_cast<std::size_t>(got));
+        if (!until.empty() && shown.find(until) != std::string::npos) break;
     }
+    return shown;
+}
+
+// The terminal turns each line end the program writes into CR LF; this turns them back.
+std::string AsWritten(std::string shown) {
+    for (std::size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at))
+        shown.erase(at, 1);
     return shown;
 }
 
@@ -87,78 +104,153 @@ void Type(const Pty& pty, const std::string& keys) {
 
 enum class Job { kForeground, kBackground };
 
+// How the job starts. Descriptors are the test's; kClosed leaves the stream closed.
+struct JobSetup {
+    int stdoutFd = kClosed;
+    Job job = Job::kForeground;
+    bool stdinClosed = false;           // else standard input is /dev/null
+    int stderrFd = STDERR_FILENO;       // the test runner's unless given
+    bool hangupIgnored = false;         // as nohup starts it
+    std::vector<std::string> pager;     // the listing goes through a pipe into this command
+    std::vector<std::string> pagerEnv;  // the pager's whole environment
+    int report = -1;                    // 'S' when the program stops, 'E' when it has ended
+    int control = -1;                   // 'C' resumes a stopped program
+};
+
+// In the session leader: the program it started, and the signals it passes on to it. A
+// test signals only the leader, its own child; SIGUSR1 stands for SIGKILL.
+volatile pid_t JobProgram = 0;
+constexpr int kPassedOn[] = {SIGTERM, SIGHUP, SIGUSR1};
+
+void PassOn(int sig) {
+    kill(JobProgram, sig == SIGUSR1 ? SIGKILL : sig);
+}
+
+// Makes `fd` (or nothing, for kClosed) the standard stream `target`.
+void Redirect(int fd, int target) {
+    if (fd == kClosed) {
+        close(target);
+    } else if (fd != target) {
+        dup2(fd, target);
+    }
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    for (int fd = STDERR_FILENO + 1; fd < 1024; fd++) close(fd);
+    std::vector<char*> args, vars;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& v : env) vars.push_back(const_cast<char*>(v.c_str()));
+    args.push_back(nullptr);
+    vars.push_back(nullptr);
+    if (env.empty()) {
+        execv(args[0], args.data());
+    } else {
+        execve(args[0], args.data(), vars.data());
+    }
+    _exit(127);
+}
+
 // Starts kestrow16 on the terminal the way a shell runs a job: the returned session leader
 // makes the pty its controlling terminal and runs the program in a process group of its
-// own, in the foreground or not. The leader exits with the program's exit status, or 128
-// plus the signal that ended it. When the program stops, the leader writes 'S' to `report`
-// and resumes it once 'C' arrives on `control`; without those, or on anything else, it
-// kills the program and exits with kStoppedByTheTerminal.
-pid_t Start(const Pty& pty, const std::string& hexFile, int stdoutFd, Job job, int report = -1,
-            int control = -1) {
+// own, in the foreground or not; a pager joins that group once the listing has begun.
+// The leader exits with the program's exit status, or 128 plus the signal that ended it.
+// When the program stops, the leader writes 'S' to `report` and resumes it once 'C'
+// arrives on `control`; without those, or on anything else, it kills the program and
+// exits with kStoppedByTheTerminal.
+pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
     const pid_t leader = fork();
     if (leader != 0) return leader;
-    // Keep only what the job needs: a stray copy of the pipe or of the master would keep
-    // a blocked program from ever seeing its reader or its terminal go away.
-    for (int fd = STDERR_FILENO + 1; fd < 1024; fd++)
-        if (fd != pty.slave && fd != stdoutFd && fd != report && fd != control) close(fd);
     setsid();
     if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(120);
+    int programOutput = setup.stdoutFd, pagerInput = kClosed;
+    if (!setup.pager.empty()) {
+        int fds[2];
+        if (pipe(fds) != 0) _exit(120);
+        pagerInput = fds[0];
+        programOutput = fds[1];
+    }
     const pid_t program = fork();
     if (program == 0) {
         setpgid(0, 0);
-        if (job == Job::kForeground) {
+        if (setup.job == Job::kForeground) {
             signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(pty.slave, getpgrp());
             signal(SIGTTOU, SIG_DFL);
         }
-        const int devNull = open("/dev/null", O_RDONLY);
-        dup2(devNull, STDIN_FILENO);
-        dup2(stdoutFd, STDOUT_FILENO);
-        for (const int fd : {devNull, stdoutFd, pty.slave, report, control})
-            if (fd > STDERR_FILENO) close(fd);
-        execl(k16::kProgram.c_str(), k16::kProgram.c_str(), hexFile.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
+        if (setup.hangupIgnored) signal(SIGHUP, SIG_IGN);
+        Redirect(setup.stdinClosed ? kClosed : open("/dev/null", O_RDONLY), STDIN_FILENO);
+        Redirect(programOutput, STDOUT_FILENO);
+        Redirect(setup.stderrFd, STDERR_FILENO);
+        Exec({k16::kProgram, hexFile}, {});
     }
+    JobProgram = program;
     setpgid(program, program);
-    close(stdoutFd);
-    for (;;) {
-        int status = 0;
-        if (waitpid(program, &status, WUNTRACED) != program) _exit(122);
-        if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
-        if (WIFSIGNALED(status)) _exit(128 + WTERMSIG(status));
-        char answer = 0;
-        if (report < 0 || write(report, "S", 1) != 1 || read(control, &answer, 1) != 1 ||
-            answer != 'C') {
-            kill(program, SIGKILL);
-            _exit(kStoppedByTheTerminal);
+    for (const int sig : kPassedOn) signal(sig, PassOn);
+    pid_t pager = -1;
+    if (!setup.pager.empty()) {
+        close(programOutput);
+        pollfd begun{pagerInput, POLLIN, 0};  // the program has the terminal by now, if ever
+        poll(&begun, 1, 30000);
+        pager = fork();
+        if (pager == 0) {
+            setpgid(0, program);
+            Redirect(pagerInput, STDIN_FILENO);
+            Redirect(pty.slave, STDOUT_FILENO);
+            Redirect(pty.slave, STDERR_FILENO);
+            Exec(setup.pager, setup.pagerEnv);
         }
-        kill(program, SIGCONT);
+        setpgid(pager, program);
+        close(pagerInput);
+    }
+    for (;;) {
+        // Looks without reaping, so that nothing passed on can reach another process.
+        siginfo_t info{};
+        if (waitid(P_PID, program, &info, WEXITED | WSTOPPED | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            _exit(122);
+        }
+        if (info.si_code == CLD_STOPPED) {
+            waitid(P_PID, program, &info, WSTOPPED);
+            char answer = 0;
+            if (setup.report < 0 || write(setup.report, "S", 1) != 1 ||
+                read(setup.control, &answer, 1) != 1 || answer != 'C') {
+                kill(program, SIGKILL);
+                _exit(kStoppedByTheTerminal);
+            }
+            kill(program, SIGCONT);
+            continue;
+        }
+        sigset_t passedOn;
+        sigemptyset(&passedOn);
+        for (const int sig : kPassedOn) sigaddset(&passedOn, sig);
+        sigprocmask(SIG_BLOCK, &passedOn, nullptr);
+        int status = 0;
+        waitpid(program, &status, 0);
+        if (pager > 0) {
+            if (setup.report >= 0 && write(setup.report, "E", 1) != 1) _exit(123);
+            int pagerStatus = 0;
+            waitpid(pager, &pagerStatus, 0);
+            if (!WIFEXITED(pagerStatus) || WEXITSTATUS(pagerStatus) != 0) _exit(124);
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
 }
 
 // The leader's exit status. A program that never ends (a signal it should have obeyed
 // did nothing) fails the test instead of hanging it: after 30 s the job is killed.
-int Wait(const Pty& pty, pid_t leader) {
+int Wait(pid_t leader) {
     int status = 0;
     for (int tries = 0; tries < 30000; tries++) {
         if (waitpid(leader, &status, WNOHANG) == leader)
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         usleep(1000);
     }
-    kill(-tcgetpgrp(pty.master), SIGKILL);
+    kill(leader, SIGUSR1);
+    usleep(100000);
     kill(leader, SIGKILL);
     waitpid(leader, &status, 0);
     ADD_FAILURE() << "the program did not end";
     return -1;
-}
-
-std::string ReadToEnd(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    return text;
 }
 
 // A small program with labels, listed in an instant.
@@ -177,7 +269,7 @@ std::string ShortListing() {
         "           brne  avr0004      ; 0007 F7E1\n");
 }
 
-// 4096 words of ret: a listing far longer than the pipe it is written into.
+// 4096 words of ret: a listing far longer than a terminal holds unread.
 constexpr std::uint16_t kRet = 0x9508;
 std::string LongHex() {
     std::string hex;
@@ -191,43 +283,9 @@ std::string LongListingOf(unsigned lines) {
         rows += Row(static_cast<std::uint16_t>(a), "ret    ", kRet);
     return Listing(rows);
 }
-
-// A pipe for the listing, small enough that the program blocks on it mid-listing.
-struct ListingPipe {
-    int fds[2] = {-1, -1};
-    ListingPipe() {
-        EXPECT_EQ(pipe(fds), 0);
-        fcntl(fds[1], F_SETPIPE_SZ, 16384);
-    }
-    ~ListingPipe() {
-        close(fds[0]);
-        close(fds[1]);
-    }
-    int ReadEnd() const { return fds[0]; }
-    int WriteEnd() const { return fds[1]; }
-    void CloseWriteEnd() {
-        close(fds[1]);
-        fds[1] = -1;
-    }
-};
-
-// Returns once the foreground program sleeps with the pipe holding no room for another
-// buffer of standard output (4096 bytes): it is blocked mid-listing in its second pass,
-// where writing is the only thing that can make it wait.
-void WaitUntilBlocked(const Pty& pty, const ListingPipe& listing) {
-    const int capacity = fcntl(listing.ReadEnd(), F_GETPIPE_SZ);
-    for (int tries = 0; tries < 10000; tries++) {
-        int held = 0;
-        ioctl(listing.ReadEnd(), FIONREAD, &held);
-        const pid_t program = tcgetpgrp(pty.master);  // the job's group is named after it
-        const std::string stat =
-            test_support::ReadFile("/proc/" + std::to_string(program) + "/stat");
-        const std::size_t end = stat.rfind(')');
-        if (held + 4096 > capacity && end != std::string::npos && stat.compare(end, 4, ") S ") == 0)
-            return;
-        usleep(1000);
-    }
-    FAIL() << "the program never blocked on its listing";
+unsigned ListedLines(const std::string& listing) {
+    const auto newlines = std::count(listing.begin(), listing.end(), '\n');
+    return static_cast<unsigned>(newlines - 6);  // five in the header, one in the footer
 }
 
 // The settings the listing runs under: only line buffering and echo are off.
@@ -237,29 +295,95 @@ void ExpectListingSettings(const termios& before, const termios& during) {
     EXPECT_EQ(during.c_oflag, before.c_oflag);
 }
 
-// Starts a listing longer than the pipe holds in the foreground and waits until the
-// program blocks writing it, so the test acts mid-listing under the listing's settings.
-pid_t StartMidListing(const Pty& pty, const test_support::TempDir& dir, ListingPipe& listing,
-                      const termios& before) {
-    const pid_t leader =
-        Start(pty, dir.Write("image.hex", LongHex()), listing.WriteEnd(), Job::kForeground);
-    listing.CloseWriteEnd();
-    WaitUntilBlocked(pty, listing);
-    ExpectListingSettings(before, pty.Settings());
-    return leader;
+// A long listing shown on the terminal, started in the foreground. The test stops reading
+// the terminal once the listing has begun, so the program soon blocks writing it and the
+// test acts mid-listing, under the listing's settings. Finish() reads the rest.
+class MidListing {
+public:
+    MidListing(const Pty& pty, JobSetup setup = {}) : pty_(pty) {
+        before_ = pty.Settings();
+        setup.stdoutFd = pty.slave;
+        leader_ = Start(pty, dir_.Write("image.hex", LongHex()), setup);
+        shown_ = Shown(pty, "; 0000 9508");
+        WaitUntilBlocked();
+        ExpectListingSettings(before_, pty.Settings());
+    }
+
+    // The leader's exit status; `listing` gets what the program wrote to the terminal after
+    // clearing it.
+    int Finish(std::string& listing) {
+        shown_ += Shown(pty_);
+        const int status = Wait(leader_);
+        shown_ += Shown(pty_);
+        listing = AsWritten(shown_);
+        EXPECT_EQ(listing.compare(0, kClearScreen.size(), kClearScreen), 0);
+        listing.erase(0, kClearScreen.size());
+        return status;
+    }
+    // Reads what the terminal shows for `ms` milliseconds, so the program goes on.
+    void Read(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd request{pty_.master, POLLIN, 0};
+            if (poll(&request, 1, 1) > 0 && (request.revents & POLLIN)) {
+                const ssize_t got = read(pty_.master, buffer, sizeof buffer);
+                if (got > 0) shown_.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+    }
+    const termios& before() const { return before_; }
+    pid_t leader() const { return leader_; }
+
+private:
+    // Returns once the program sleeps: with nothing left to do but list, only a write to a
+    // terminal that no one reads makes it wait.
+    void WaitUntilBlocked() {
+        for (int tries = 0; tries < 10000; tries++) {
+            const pid_t program = tcgetpgrp(pty_.master);  // the job's group is named after it
+            const std::string stat =
+                test_support::ReadFile("/proc/" + std::to_string(program) + "/stat");
+            const std::size_t end = stat.rfind(')');
+            if (end != std::string::npos && stat.compare(end, 4, ") S ") == 0) return;
+            usleep(1000);
+        }
+        FAIL() << "the program never blocked on its listing";
+    }
+
+    const Pty& pty_;
+    test_support::TempDir dir_;
+    termios before_{};
+    pid_t leader_ = -1;
+    std::string shown_;
+};
+
+// A short listing into a file, with `setup` as given otherwise.
+struct ShortRun {
+    int status;
+    std::string listing;
+    std::string shown;
+};
+ShortRun ListShort(const Pty& pty, JobSetup setup = {}) {
+    test_support::TempDir dir;
+    const std::string hex = dir.Write("image.hex", ShortHex());
+    const int out = open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    setup.stdoutFd = out;
+    const pid_t leader = Start(pty, hex, setup);
+    close(out);
+    ShortRun run;
+    run.status = Wait(leader);
+    run.listing = test_support::ReadFile(dir.Path("out"));
+    run.shown = Shown(pty);
+    return run;
 }
 
 TEST(Terminal, ARedirectedListingHoldsNoTerminalBytes) {
     Pty pty;
-    test_support::TempDir dir;
-    const std::string hex = dir.Write("image.hex", ShortHex());
-    const int out = open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const termios before = pty.Settings();
-    const pid_t leader = Start(pty, hex, out, Job::kForeground);
-    close(out);
-    EXPECT_EQ(Wait(pty, leader), 0);
-    EXPECT_EQ(test_support::ReadFile(dir.Path("out")), ShortListing());
-    EXPECT_EQ(Shown(pty), kClearScreen);
+    const ShortRun run = ListShort(pty);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.listing, ShortListing());
+    EXPECT_EQ(run.shown, kClearScreen);
     ExpectSameSettings(before, pty.Settings());
 }
 
@@ -279,49 +403,65 @@ TEST(Terminal, KeysTypedBeforeTheFirstWord) {
         {"Alt+x", "\x1bx", false},
         {"arrow key, then ESC", "\x1b[A\x1b", true},
         {"another key, then ESC", "q\x1b", true},
+        {"a lone ESC [", "\x1b[", false},
+        {"a lone ESC O", "\x1bO", false},
+        {"Alt+x, then ESC", "\x1bx\x1b", true},
+        {"ESC [ SP, then ESC", "\x1b[ \x1b", true},
+        {"a lone ESC O, then ESC", "\x1bO\x1b", true},
+        {"ESC twice", "\x1b\x1b", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Pty pty;
-        test_support::TempDir dir;
-        const std::string hex = dir.Write("image.hex", ShortHex());
-        const int out = open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         TypeAhead(pty, c.keys);
         const termios before = pty.Settings();
-        const pid_t leader = Start(pty, hex, out, Job::kForeground);
-        close(out);
-        EXPECT_EQ(Wait(pty, leader), 0);
-        EXPECT_EQ(test_support::ReadFile(dir.Path("out")), c.stops ? Listing("") : ShortListing());
-        EXPECT_EQ(Shown(pty), kClearScreen);
+        const ShortRun run = ListShort(pty);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.listing, c.stops ? Listing("") : ShortListing());
+        EXPECT_EQ(run.shown, kClearScreen);
         ExpectSameSettings(before, pty.Settings());
     }
 }
 
-// ESC in the second pass: the lines up to the word in hand, then the footer. The ESC is
-// read unechoed.
-TEST(Terminal, EscDuringTheListing) {
-    Pty pty;
-    test_support::TempDir dir;
-    ListingPipe listing;
-    const termios before = pty.Settings();
-    const pid_t leader = StartMidListing(pty, dir, listing, before);
-    Type(pty, "\x1b");
-    // The program is blocked on the pipe; wait until the ESC is in the terminal's queue.
-    int queued = 0;
-    for (int tries = 0; tries < 10000 && queued == 0; tries++) {
-        usleep(1000);
-        ioctl(pty.slave, FIONREAD, &queued);
+// Keys in the second pass. A stopped listing has the lines up to the word in hand, then
+// the footer; the keys are read unechoed. `later` comes 5 ms after the program has gone
+// on, well within the time a lone ESC waits for the rest of a sequence.
+TEST(Terminal, KeysDuringTheListing) {
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string later;
+        bool stops;
+    } cases[] = {
+        {"ESC", "\x1b", "", true},
+        {"arrow key", "\x1b[A", "", false},
+        {"a lone ESC [", "\x1b[", "", false},
+        {"a lone ESC O", "\x1bO", "", false},
+        {"ESC, then [A 5 ms later", "\x1b", "[A", false},
+        {"Alt+x, then ESC", "\x1bx\x1b", "", true},
+        {"ESC [ SP, then ESC", "\x1b[ \x1b", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        MidListing run(pty);
+        Type(pty, c.keys);
+        if (!c.later.empty()) {
+            run.Read(5);
+            Type(pty, c.later);
+        }
+        std::string listing;
+        EXPECT_EQ(run.Finish(listing), 0);
+        const unsigned lines = ListedLines(listing);
+        if (c.stops) {
+            EXPECT_GT(lines, 0u);
+            EXPECT_LT(lines, 4096u);
+        } else {
+            EXPECT_EQ(lines, 4096u);
+        }
+        EXPECT_EQ(listing, LongListingOf(lines));
+        ExpectSameSettings(run.before(), pty.Settings());
     }
-    const std::string out = ReadToEnd(listing.ReadEnd());
-    EXPECT_EQ(Wait(pty, leader), 0);
-
-    const auto newlines = static_cast<unsigned>(std::count(out.begin(), out.end(), '\n'));
-    const unsigned lines = newlines - 6;  // five in the header, one in the footer
-    EXPECT_GT(lines, 0u);
-    EXPECT_LT(lines, 4096u);
-    EXPECT_EQ(out, LongListingOf(lines));
-    EXPECT_EQ(Shown(pty), kClearScreen);
-    ExpectSameSettings(before, pty.Settings());
 }
 
 // A signal mid-listing ends the program as usual, and the terminal is as it was.
@@ -329,7 +469,7 @@ TEST(Terminal, SignalsMidListingRestoreTheTerminal) {
     const struct {
         const char* name;
         int signal;
-        const char* typed;  // sent by the terminal when set, else by kill()
+        const char* typed;  // sent by the terminal when set, else passed on by the leader
     } cases[] = {
         {"Ctrl-C", SIGINT, "\x03"},
         {"SIGTERM", SIGTERM, nullptr},
@@ -338,17 +478,15 @@ TEST(Terminal, SignalsMidListingRestoreTheTerminal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Pty pty;
-        test_support::TempDir dir;
-        ListingPipe listing;
-        const termios before = pty.Settings();
-        const pid_t leader = StartMidListing(pty, dir, listing, before);
+        MidListing run(pty);
         if (c.typed) {
             Type(pty, c.typed);
         } else {
-            kill(-tcgetpgrp(pty.master), c.signal);  // the master tells the foreground job
+            kill(run.leader(), c.signal);
         }
-        EXPECT_EQ(Wait(pty, leader), 128 + c.signal);
-        ExpectSameSettings(before, pty.Settings());
+        std::string listing;
+        EXPECT_EQ(run.Finish(listing), 128 + c.signal);
+        ExpectSameSettings(run.before(), pty.Settings());
     }
 }
 
@@ -356,31 +494,31 @@ TEST(Terminal, SignalsMidListingRestoreTheTerminal) {
 // it goes on; the listing comes out whole.
 TEST(Terminal, SuspendAndResume) {
     Pty pty;
-    test_support::TempDir dir;
-    const std::string hex = dir.Write("image.hex", LongHex());
-    ListingPipe listing;
+    // Else the terminal drops the listing it holds unread when Ctrl-Z stops the job.
+    termios keepOutput = pty.Settings();
+    keepOutput.c_lflag |= NOFLSH;
+    ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &keepOutput), 0);
     int report[2], control[2];
     ASSERT_EQ(pipe(report), 0);
     ASSERT_EQ(pipe(control), 0);
-    const termios before = pty.Settings();
-    const pid_t leader =
-        Start(pty, hex, listing.WriteEnd(), Job::kForeground, report[1], control[0]);
+    JobSetup setup;
+    setup.report = report[1];
+    setup.control = control[0];
+    MidListing run(pty, setup);
     close(report[1]);
     close(control[0]);
-    listing.CloseWriteEnd();
-    WaitUntilBlocked(pty, listing);
     Type(pty, "\x1a");
     pollfd stop{report[0], POLLIN, 0};
     ASSERT_GT(poll(&stop, 1, 30000), 0) << "Ctrl-Z did not stop the program";
     char stopped = 0;
     EXPECT_EQ(read(report[0], &stopped, 1), 1);
     EXPECT_EQ(stopped, 'S');
-    ExpectSameSettings(before, pty.Settings());
+    ExpectSameSettings(run.before(), pty.Settings());
     EXPECT_EQ(write(control[1], "C", 1), 1);
-    const std::string out = ReadToEnd(listing.ReadEnd());
-    EXPECT_EQ(Wait(pty, leader), 0);
-    EXPECT_EQ(out, LongListingOf(4096));
-    ExpectSameSettings(before, pty.Settings());
+    std::string listing;
+    EXPECT_EQ(run.Finish(listing), 0);
+    EXPECT_EQ(listing, LongListingOf(4096));
+    ExpectSameSettings(run.before(), pty.Settings());
     close(report[0]);
     close(control[1]);
 }
@@ -389,16 +527,14 @@ TEST(Terminal, SuspendAndResume) {
 // for that): the ESC typed is still waiting when it is done.
 TEST(Terminal, ABackgroundJobLeavesTheTerminalAlone) {
     Pty pty;
-    test_support::TempDir dir;
-    const std::string hex = dir.Write("image.hex", ShortHex());
-    const int out = open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     TypeAhead(pty, "\x1b");
     const termios before = pty.Settings();
-    const pid_t leader = Start(pty, hex, out, Job::kBackground);
-    close(out);
-    EXPECT_EQ(Wait(pty, leader), 0);
-    EXPECT_EQ(test_support::ReadFile(dir.Path("out")), ShortListing());
-    EXPECT_EQ(Shown(pty), "");
+    JobSetup setup;
+    setup.job = Job::kBackground;
+    const ShortRun run = ListShort(pty, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.listing, ShortListing());
+    EXPECT_EQ(run.shown, "");
     ExpectSameSettings(before, pty.Settings());
 
     termios keys = before;
@@ -409,6 +545,129 @@ TEST(Terminal, ABackgroundJobLeavesTheTerminalAlone) {
     char waiting[8];
     EXPECT_EQ(read(pty.slave, waiting, sizeof waiting), 1);
     EXPECT_EQ(waiting[0], '\x1b');
+}
+
+// A pager started behind the listing saves the terminal as it finds it and puts that back
+// when it quits. kestrow16 must not have changed it by then: with its output in a pipe, the
+// terminal is the pager's. The pager starts once the listing has begun, reads it to the
+// end, and is told to quit only after kestrow16 has ended.
+TEST(Terminal, APagerBehindThePipeGetsTheTerminalAsItWas) {
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    // Saves and restores the terminal as a pager does, and quits on a key.
+    const std::string standIn =
+        "saved=$(stty -g </dev/tty); stty -echo -icanon min 1 time 0 </dev/tty; "
+        "echo ready >/dev/tty; cat >/dev/null; dd bs=1 count=1 </dev/tty >/dev/null 2>&1; "
+        "stty \"$saved\" </dev/tty";
+    struct Pager {
+        const char* name;
+        std::vector<std::string> argv;
+        const char* shownWhenReady;
+        const char* toTheEnd;  // keys that make it read all of its input
+    };
+    std::vector<Pager> pagers = {{"stand-in", {"/bin/sh", "-c", standIn}, "ready", ""}};
+    const std::string less = test_support::FindTool("less");
+    if (!less.empty() || test_support::UnderCi())
+        pagers.push_back({"less", {less}, "Kestrow v1.30", "G"});
+    for (const Pager& p : pagers) {
+        SCOPED_TRACE(p.name);
+        if (p.argv[0].empty()) FAIL() << "less is required under CI=true";
+        Pty pty;
+        test_support::TempDir dir;
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        JobSetup setup;
+        setup.pager = p.argv;
+        setup.pagerEnv = {"PATH=" + path, "TERM=vt100", "LESS=", "LESSHISTFILE=-", "LESSSECURE=1"};
+        setup.report = report[1];
+        const termios before = pty.Settings();
+        const pid_t leader = Start(pty, dir.Write("image.hex", LongHex()), setup);
+        close(report[1]);
+        const std::string shown = Shown(pty, p.shownWhenReady);
+        EXPECT_NE(shown.find(p.shownWhenReady), std::string::npos) << "the pager never started";
+        Type(pty, p.toTheEnd);
+        pollfd ended{report[0], POLLIN, 0};
+        EXPECT_GT(poll(&ended, 1, 30000), 0) << "kestrow16 did not end";
+        Type(pty, "q");
+        EXPECT_EQ(Wait(leader), 0);
+        ExpectSameSettings(before, pty.Settings());
+        close(report[0]);
+    }
+    if (test_support::FindTool("less").empty() && !test_support::UnderCi())
+        GTEST_SKIP() << "less is not installed; only the stand-in pager ran";
+}
+
+// Without standard output the listing cannot be written: status 1 and the message, as
+// without a terminal. The terminal must not stand in for the missing output.
+TEST(Terminal, NoStandardOutputIsAFailure) {
+    Pty pty;
+    test_support::TempDir dir;
+    const int err = open(dir.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    JobSetup setup;
+    setup.stdoutFd = kClosed;
+    setup.stderrFd = err;
+    const pid_t leader = Start(pty, dir.Write("image.hex", ShortHex()), setup);
+    close(err);
+    EXPECT_EQ(Wait(leader), 1);
+    EXPECT_EQ(test_support::ReadFile(dir.Path("err")), "kestrow16: cannot write standard output\n");
+    EXPECT_EQ(Shown(pty).find("Kestrow"), std::string::npos);
+}
+
+// The program reaches the terminal by its own way, not through standard input.
+TEST(Terminal, NoStandardInputStillReadsTheKeyboard) {
+    Pty pty;
+    TypeAhead(pty, "\x1b");
+    const termios before = pty.Settings();
+    JobSetup setup;
+    setup.stdinClosed = true;
+    const ShortRun run = ListShort(pty, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.listing, Listing(""));
+    EXPECT_EQ(run.shown, kClearScreen);
+    ExpectSameSettings(before, pty.Settings());
+}
+
+// Started with SIGHUP ignored, as nohup does, the program keeps it ignored.
+TEST(Terminal, AnIgnoredHangupStaysIgnored) {
+    Pty pty;
+    JobSetup setup;
+    setup.hangupIgnored = true;
+    MidListing run(pty, setup);
+    kill(run.leader(), SIGHUP);
+    std::string listing;
+    EXPECT_EQ(run.Finish(listing), 0);
+    EXPECT_EQ(listing, LongListingOf(4096));
+    ExpectSameSettings(run.before(), pty.Settings());
+}
+
+// Two whole runs in one process, as the fuzz target makes them, leave no descriptor open.
+TEST(Terminal, RunsInOneProcessLeaveNoDescriptorOpen) {
+    Pty pty;
+    test_support::TempDir dir;
+    const std::string hex = dir.Write("image.hex", ShortHex());
+    const std::string out = dir.Path("out");
+    const termios before = pty.Settings();
+    const pid_t child = fork();
+    if (child == 0) {
+        // The child is a session leader in the foreground of the pty, with its own files.
+        setsid();
+        if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(120);
+        if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout))
+            _exit(121);
+        const int firstFree = dup(STDIN_FILENO);
+        close(firstFree);
+        std::string program = "kestrow16", file = hex;
+        char* argv[] = {program.data(), file.data(), nullptr};
+        for (int run = 0; run < 2; run++)
+            if (Kestrow16Main(2, argv) != 0) _exit(122);
+        const int free = dup(STDIN_FILENO);
+        _exit(free == firstFree ? 0 : 123);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test_support::ReadFile(out), ShortListing() + ShortListing());
+    ExpectSameSettings(before, pty.Settings());
 }
 
 }  // namespace

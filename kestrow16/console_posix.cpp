@@ -1,16 +1,20 @@
-// The terminal behind the console calls. The listing may be long and the user may stop it
-// with ESC, so keys are read without echo and without line buffering while it runs; the
-// terminal gets its settings back on every way out, signals included.
-#include "console.h"
-
+// The console on POSIX systems: the controlling terminal, never standard input or output,
+// so that a redirected listing holds only the listing. The listing may be long and the
+// user may stop it with ESC, so keys are read without echo and without line buffering
+// while it runs; the terminal gets its settings back on every way out, signals included.
+// Without a controlling terminal, while the process is not the terminal's foreground job,
+// or when the listing goes into a pipe or a socket, every call does nothing.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "console.h"
 
 namespace {
 
@@ -94,28 +98,56 @@ void Gather(int ms) {
     if (got > 0) PendingLength += static_cast<unsigned>(got);
 }
 
-// Length of the escape sequence at the start of Pending, which begins with ESC and has
-// more bytes behind it: CSI (ESC [ parameters final), SS3 (ESC O x) or ESC with one key.
+// Length of the key at the start of Pending, which begins with ESC and has more bytes
+// behind it: CSI (ESC [, parameter and intermediate bytes, a final byte), SS3 (ESC O x) or
+// ESC with one key (Alt). A sequence ends early at a byte that cannot continue it, and an
+// ESC always starts a key of its own.
 unsigned SequenceLength() {
+    if (Pending[1] == kEsc) return 1;
     unsigned n = 2;
     if (Pending[1] == '[') {
         while (n < PendingLength && Pending[n] >= 0x20 && Pending[n] <= 0x3F) n++;
-        if (n < PendingLength) n++;  // the final byte
-    } else if (Pending[1] == 'O' && PendingLength > 2) {
+        if (n < PendingLength && Pending[n] >= 0x40 && Pending[n] <= 0x7E) n++;
+    } else if (Pending[1] == 'O' && PendingLength > 2 && Pending[2] != kEsc) {
         n = 3;
     }
     return n;
 }
 
+// The listing scrolls by on the terminal or goes into a file. Behind a pipe or a socket
+// may be another program, a pager, that owns the terminal and saves its settings.
+bool ListingOnTerminalOrFile() {
+    struct stat out {};
+    return isatty(STDOUT_FILENO) || (fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode));
+}
+
+// The controlling terminal, or -1. Never on 0, 1 or 2: where one of those is closed, the
+// terminal must not stand in for standard input or output.
+int OpenTerminal() {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        fd = moved;
+    }
+    return fd;
+}
+
+void CloseTerminal() {
+    const int fd = Tty;
+    Tty = -1;
+    close(fd);
+}
+
 }  // namespace
 
 void ConsoleOpen() {
-    Tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (!ListingOnTerminalOrFile()) return;
+    Tty = OpenTerminal();
     if (Tty < 0) return;  // no controlling terminal
     // A background job must leave the terminal alone, or the terminal would stop it.
     if (!InForeground() || tcgetattr(Tty, &Saved) != 0) {
-        close(Tty);
-        Tty = -1;
+        CloseTerminal();
         return;
     }
     for (const int sig : kEndingSignals) Catch(sig, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
@@ -143,10 +175,8 @@ int ReadKey() {
     unsigned length = 1;
     if (key == kEsc) {
         if (PendingLength == 1) Gather(kEscGraceMs);
-        if (PendingLength > 1) {
-            key = kKeySequence;
-            length = SequenceLength();
-        }
+        if (PendingLength > 1) length = SequenceLength();
+        if (length > 1) key = kKeySequence;
     }
     PendingLength -= length;
     memmove(Pending, Pending + length, PendingLength);
@@ -155,4 +185,6 @@ int ReadKey() {
 
 void ConsoleRestore() {
     RestoreSettings();
+    if (Tty >= 0) CloseTerminal();
+    PendingLength = 0;
 }
