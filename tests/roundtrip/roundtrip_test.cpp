@@ -17,11 +17,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "assemble.h"
 #include "listing_support.h"
 #include "support.h"
 
@@ -29,51 +29,8 @@ using namespace test_support;
 
 namespace {
 
-struct Image {
-    ByteMap flash;
-    ByteMap eeprom;  // addressed from 0, as avra writes its EEPROM file
-};
-
 std::uint32_t FlashBytes(char device) {
     return device == 'M' ? 0x4000 : 0x2000;
-}
-
-// The bytes of a HEX file, read by the tests' own reader so that the comparison does not
-// rest on kestrow's; a fault in the file fails the test.
-ByteMap ReadBytes(const std::string& file) {
-    const HexRead read = ReadHex(ReadFile(file));
-    EXPECT_EQ(read.error, "") << file;
-    return read.bytes;
-}
-
-// The bytes below the device's flash size are flash, the rest EEPROM.
-Image Split(const ByteMap& bytes, char device) {
-    Image image;
-    const std::uint32_t flash = FlashBytes(device);
-    for (const auto& [address, value] : bytes) {
-        if (address < flash)
-            image.flash[address] = value;
-        else
-            image.eeprom[address - flash] = value;
-    }
-    return image;
-}
-
-// Empty when both maps hold the same bytes, otherwise the first difference.
-std::string Difference(const ByteMap& want, const ByteMap& got) {
-    auto w = want.begin();
-    auto g = got.begin();
-    while (w != want.end() && g != got.end() && *w == *g) ++w, ++g;
-    if (w == want.end() && g == got.end()) return "";
-    std::ostringstream text;
-    text << std::hex << "0x";
-    if (g == got.end() || (w != want.end() && w->first < g->first))
-        text << w->first << ": missing, want 0x" << unsigned{w->second};
-    else if (w == want.end() || g->first < w->first)
-        text << g->first << ": unexpected 0x" << unsigned{g->second};
-    else
-        text << w->first << ": want 0x" << unsigned{w->second} << ", got 0x" << unsigned{g->second};
-    return text.str();
 }
 
 std::string Example(const std::string& name) {
@@ -92,25 +49,18 @@ std::string List(const std::string& hexFile, char device, const std::string& lis
 // that contains `rejection`.
 void CheckRoundTrip(const std::string& avra, const std::string& hexFile, char device,
                     const char* rejection) {
-    TempDir dir;
-    const std::string listing = dir.Path("listing.asm");
-    const std::string flashFile = dir.Path("flash.hex");
-    const std::string eepromFile = dir.Path("eeprom.hex");
-    ASSERT_FALSE(List(hexFile, device, listing).empty());
-    const RunResult assembled = RunProgram({avra, "-o", flashFile, "-e", eepromFile, listing});
-    const std::string messages = assembled.out + assembled.err;
-    if (rejection) {
-        EXPECT_NE(assembled.status, 0) << messages;
-        EXPECT_NE(messages.find(rejection), std::string::npos)
-            << "no error \"" << rejection << "\" in:\n"
-            << messages;
+    if (!rejection) {
+        ExpectRoundTrip(avra, hexFile, {"HEX", std::string(1, device)}, FlashBytes(device));
         return;
     }
-    ASSERT_EQ(assembled.status, 0) << messages;
-    const Image original = Split(ReadBytes(hexFile), device);
-    ASSERT_FALSE(original.flash.empty()) << hexFile;
-    EXPECT_EQ(Difference(original.flash, ReadBytes(flashFile)), "") << "flash of " << hexFile;
-    EXPECT_EQ(Difference(original.eeprom, ReadBytes(eepromFile)), "") << "EEPROM of " << hexFile;
+    TempDir dir;
+    const std::string listing = dir.Path("listing.asm");
+    ASSERT_FALSE(List(hexFile, device, listing).empty());
+    const Assembly assembly = Assemble(avra, listing);
+    EXPECT_NE(assembly.status, 0) << assembly.messages;
+    EXPECT_NE(assembly.messages.find(rejection), std::string::npos)
+        << "no error \"" << rejection << "\" in:\n"
+        << assembly.messages;
 }
 
 struct ExampleCase {
@@ -189,6 +139,7 @@ struct Limit {
     std::vector<std::uint16_t> last = {};   // the flash's last words (implies fill)
     unsigned eepromBytes = 0;               // after the flash (implies fill)
     const char* rejection = nullptr;        // avra's error, or null: assembles to the same bytes
+    bool fits = true;                       // false: too much EEPROM for a round trip
 };
 
 std::vector<std::uint8_t> ImageBytes(const Limit& limit) {
@@ -249,9 +200,9 @@ const Limit kLimits[] = {
 
     // avra's message for a full EEPROM names the first address past it.
     {.name = "EepromOf512BytesOnAt90s8515", .device = 'F', .eepromBytes = 512},
-    {.name = "EepromOf513BytesOnAt90s8515", .device = 'F', .eepromBytes = 513, .rejection = "above allowed high address: 0x0200"},
+    {.name = "EepromOf513BytesOnAt90s8515", .device = 'F', .eepromBytes = 513, .rejection = "above allowed high address: 0x0200", .fits = false},
     {.name = "EepromOf512BytesOnAtmega161", .device = 'M', .eepromBytes = 512},
-    {.name = "EepromOf513BytesOnAtmega161", .device = 'M', .eepromBytes = 513, .rejection = "above allowed high address: 0x0200"},
+    {.name = "EepromOf513BytesOnAtmega161", .device = 'M', .eepromBytes = 513, .rejection = "above allowed high address: 0x0200", .fits = false},
 };
 // clang-format on
 
@@ -268,6 +219,27 @@ TEST_P(RoundTripLimit, AssemblesOrIsRefusedByAvra) {
     const std::string hexFile = limit.example ? Example(std::string(limit.example) + ".hex")
                                               : dir.Write("image.hex", HexFile(ImageBytes(limit)));
     CheckRoundTrip(avra, hexFile, limit.device, limit.rejection);
+}
+
+// Every limit, listed with --round-trip, assembles to the image: the option
+// exists for these. An image that cannot fit the part fails before a listing.
+TEST_P(RoundTripLimit, AssemblesToTheImageWithTheRoundTripOption) {
+    REQUIRE_TOOL(avra, "avra");
+    const Limit& limit = GetParam();
+    TempDir dir;
+    const std::string hexFile = limit.example ? Example(std::string(limit.example) + ".hex")
+                                              : dir.Write("image.hex", HexFile(ImageBytes(limit)));
+    const std::string device(1, limit.device);
+    if (limit.fits) {
+        ExpectRoundTrip(avra, hexFile, {"-r", "HEX", device}, FlashBytes(limit.device));
+        return;
+    }
+    const RunResult run = RunProgram({KESTROW_BINARY, "-r", hexFile, device});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              std::string("kestrow: 513 bytes of EEPROM data do not fit the 512 bytes of ") +
+                  "EEPROM of the " + (limit.device == 'M' ? "ATmega161" : "AT90S8515") + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, RoundTripLimit, testing::ValuesIn(kLimits),

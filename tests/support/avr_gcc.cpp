@@ -1,40 +1,23 @@
-// Images built with avr-gcc from the C programs in tests/parts/images, and
-// what a listing says about the words it shows.
-#pragma once
+#include "avr_gcc.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
 #include <cstdio>
-#include <map>
 #include <sstream>
-#include <string>
-#include <vector>
 
-#include "support.h"
+#include "process.h"
+#include "tools.h"
 
 namespace test_support {
 
-struct BuiltImage {
-    std::string combined;  // flash, and the EEPROM section at 0x810000
-    std::string flash;     // flash only
-    std::string eeprom;    // the EEPROM section alone, from address 0
-    bool ok = false;
-};
-
-// Compiles images/SOURCE for the MCU (avr-gcc's -mmcu name) with -Os and any
-// further flags; a failure of the tools fails the test.
-inline BuiltImage BuildImage(const TempDir& dir, const std::string& source, const std::string& mcu,
-                             const std::vector<std::string>& flags = {}) {
+BuiltImage BuildImage(const TempDir& dir, const std::string& source, const std::string& mcu,
+                      const std::vector<std::string>& flags) {
     BuiltImage image;
     const std::string gcc = FindTool("avr-gcc"), objcopy = FindTool("avr-objcopy");
     const std::string elf = dir.Path(mcu + ".elf");
-    std::vector<std::string> compile = {
-        gcc, "-mmcu=" + mcu, "-Os", "-o", elf, std::string(KESTROW_TEST_IMAGES) + "/" + source};
+    std::vector<std::string> compile = {gcc, "-mmcu=" + mcu, "-Os", "-o", elf, source};
     compile.insert(compile.end(), flags.begin(), flags.end());
     const RunResult built = RunProgram(compile);
     if (built.status != 0) {
-        ADD_FAILURE() << "avr-gcc failed: " << built.out << built.err;
+        image.error = "avr-gcc failed: " + built.out + built.err;
         return image;
     }
     image.combined = dir.Path(mcu + ".hex");
@@ -49,17 +32,14 @@ inline BuiltImage BuildImage(const TempDir& dir, const std::string& source, cons
     for (const auto& copy : copies) {
         const RunResult run = RunProgram(copy);
         if (run.status != 0) {
-            ADD_FAILURE() << "avr-objcopy failed: " << run.err;
+            image.error = "avr-objcopy failed: " + run.err;
             return image;
         }
     }
-    image.ok = true;
     return image;
 }
 
-// The words each instruction line shows in its comment ("; AAAA WWWW [WWWW]"),
-// by word address.
-inline std::map<unsigned, std::uint16_t> CommentWords(const std::string& listing) {
+std::map<unsigned, std::uint16_t> CommentWords(const std::string& listing) {
     std::map<unsigned, std::uint16_t> words;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {
@@ -74,8 +54,7 @@ inline std::map<unsigned, std::uint16_t> CommentWords(const std::string& listing
     return words;
 }
 
-// The bytes of the listing's .db rows, in order.
-inline std::vector<std::uint8_t> DataBytes(const std::string& listing) {
+std::vector<std::uint8_t> DataBytes(const std::string& listing) {
     std::vector<std::uint8_t> bytes;
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {

@@ -1,0 +1,33 @@
+// Images built with avr-gcc from C programs, and what a listing says about
+// the words and bytes it shows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace test_support {
+
+struct BuiltImage {
+    std::string combined;  // flash, and the EEPROM section at 0x810000
+    std::string flash;     // flash only
+    std::string eeprom;    // the EEPROM section alone, from address 0
+    std::string error;     // what the tools said when they failed, else empty
+};
+
+// Compiles the C source for the MCU (avr-gcc's -mmcu name) with -Os and any
+// further flags, and copies it into HEX files in the directory.
+BuiltImage BuildImage(const TempDir& dir, const std::string& source, const std::string& mcu,
+                      const std::vector<std::string>& flags = {});
+
+// The words each instruction line shows in its comment ("; AAAA WWWW [WWWW]"),
+// by word address.
+std::map<unsigned, std::uint16_t> CommentWords(const std::string& listing);
+
+// The bytes of the listing's .db rows, in order.
+std::vector<std::uint8_t> DataBytes(const std::string& listing);
+
+}  // namespace test_support
