@@ -23,18 +23,41 @@ struct FormatText {
 // Writes value in upper-case hexadecimal, at least `width` digits; returns
 // the end of what it wrote.
 inline char* WriteHex(char* out, unsigned value, int width) {
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = "0123456789ABCDEF"[value & 0xF];
+    int n = width;
+    while (n < 8 && value >> (4 * n) != 0) ++n;  // a value wider than asked
+    for (int i = n - 1; i >= 0; --i) {
+        out[i] = "0123456789ABCDEF"[value & 0xF];
         value >>= 4;
-    } while (value != 0);
-    while (n < width) digits[n++] = '0';
-    while (n > 0) *out++ = digits[--n];
-    return out;
+    }
+    return out + n;
 }
 
 namespace format_detail {
+
+// "00" to "FF": two digits at a time.
+inline constexpr auto hexPairs = [] {
+    std::array<char, 512> pairs{};
+    for (int b = 0; b < 256; ++b) {
+        pairs[2 * b] = "0123456789ABCDEF"[b >> 4];
+        pairs[2 * b + 1] = "0123456789ABCDEF"[b & 0xF];
+    }
+    return pairs;
+}();
+
+// %02X and %04X, the widths of every byte and word a line shows.
+template <int Width>
+char* WriteHexOfWidth(char* out, unsigned value) {
+    if constexpr (Width == 2 || Width == 4) {
+        if (value >> (4 * Width) == 0) {
+            for (int i = Width / 2 - 1; i >= 0; --i) {
+                std::copy_n(&hexPairs[2 * (value & 0xFF)], 2, out + 2 * i);
+                value >>= 8;
+            }
+            return out + Width;
+        }
+    }
+    return WriteHex(out, value, Width);
+}
 
 struct Conversion {
     std::size_t literalBegin = 0, literalEnd = 0;  // text written before it
@@ -100,7 +123,7 @@ char* Convert(char* out, Arg arg) {
         return Write(out, arg);
     } else if constexpr (C.kind == 'X') {
         static_assert(std::unsigned_integral<Arg>, "%X takes an unsigned value");
-        return WriteHex(out, arg, C.width);
+        return WriteHexOfWidth<C.width>(out, arg);
     } else {
         static_assert(std::same_as<Arg, int>, "%i takes an int");
         return WriteDecimal(out, arg);

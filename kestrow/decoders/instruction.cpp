@@ -36,7 +36,7 @@ const DecodeContext& HistoricContext() {
 }
 
 Instruction::Instruction() : target(-1), context(&HistoricContext()) {
-    std::memset(text, 0, sizeof text);
+    text[0] = '\0';  // empty until the first word it accepts
 }
 
 const char* Instruction::Result(std::int32_t& target_out) {
@@ -44,9 +44,6 @@ const char* Instruction::Result(std::int32_t& target_out) {
     return text;
 }
 
-const char* Instruction::RegisterName(std::uint16_t n) {
-    return registerNames[n];
-}
 
 const char* Instruction::IoRegisterName(std::uint16_t a) {
     if (a >= 0x10 && a <= 0x1F) return ioRegisterNames[a - 0x10];

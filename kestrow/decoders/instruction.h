@@ -29,6 +29,9 @@ struct DecodeContext {
 // The names and destination width of the historic listing (AT90S8515, ATmega161).
 const DecodeContext& HistoricContext();
 
+// Exactly the names that the listing header defines with .def.
+extern const char registerNames[32][20];
+
 class Instruction {
 public:
     Instruction();
@@ -90,7 +93,7 @@ public:
         return static_cast<std::int16_t>((a & 0x40) ? -(~a & 0x3F) : a + 1);
     }
 
-    static const char* RegisterName(std::uint16_t n);
+    static const char* RegisterName(std::uint16_t n) { return registerNames[n]; }
     // The historic names. Not reentrant: an unnamed address is formatted into
     // one shared buffer.
     static const char* IoRegisterName(std::uint16_t a);
@@ -105,7 +108,6 @@ protected:
     const DecodeContext* context;
 };
 
-extern const char registerNames[32][20];
 extern const char ioRegisterNames[19][20];
 extern char ioNameBuffer[8];
 

@@ -30,25 +30,23 @@ struct FormList {
         FormFacts{Forms::key, Forms::kind}...};
     static_assert(sizeof...(Forms) < 255, "positions are kept in a byte");
 
-    // Every word's first accepting form. Each form marks the words it takes,
-    // from the last form to the first, so that a word is left with the
-    // earliest form that takes it: the answer of offering the word to each
-    // form in turn.
-    static std::array<std::uint8_t, 65536> FirstAcceptingTable() {
-        std::array<std::uint8_t, 65536> table;
-        constexpr std::size_t last = sizeof...(Forms) - 1;
+    // Every word's first accepting form, as its distance from the catch-all
+    // at the end, so that a table of zeros sends every word there. Each form
+    // marks the words it takes, from the last form to the first, so that a
+    // word is left with the earliest form that takes it: the answer of
+    // offering the word to each form in turn.
+    static constexpr std::size_t last = sizeof...(Forms) - 1;
+    using Table = std::array<std::uint8_t, 65536>;
+    static void MarkAll(Table& table) {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (Mark<std::tuple_element_t<last - I, std::tuple<Forms...>>>(table, last - I), ...);
         }
         (std::index_sequence_for<Forms...>{});
-        return table;
     }
     template <class Form>
-    static void Mark(std::array<std::uint8_t, 65536>& table, std::size_t at) {
-        const auto position = static_cast<std::uint8_t>(at);
-        if constexpr (Form::kind == FormKind::kUnknown) {
-            table.fill(position);
-        } else {
+    static void Mark(Table& table, std::size_t at) {
+        const auto position = static_cast<std::uint8_t>(last - at);
+        if constexpr (Form::kind != FormKind::kUnknown) {
             // The pattern fixes the bits of ones and zeros; the others are free.
             const std::uint16_t free = static_cast<std::uint16_t>(~FixedBits<Form>());
             if (Form::patternOnly && (free & (free + 1)) == 0) {
@@ -59,7 +57,7 @@ struct FormList {
             std::uint16_t bits = 0;
             do {  // every subset of the free bits
                 const std::uint16_t word = Form::ones | bits;
-                if (Form::Accepts(word)) table[word] = position;
+                if (Form::patternOnly || Form::Accepts(word)) table[word] = position;
                 bits = static_cast<std::uint16_t>((bits - free) & free);
             } while (bits != 0);
         }
@@ -123,6 +121,8 @@ std::size_t FormPosition(std::string_view key) {
 }
 
 std::size_t FirstAcceptingDecoder(std::uint16_t word) {
-    static const std::array<std::uint8_t, 65536> table = Registry::FirstAcceptingTable();
-    return table[word];
+    static Registry::Table table;  // zeros until marked: no start-up cost to clear it
+    static const bool marked = (Registry::MarkAll(table), true);
+    (void)marked;
+    return Registry::last - table[word];
 }

@@ -30,7 +30,6 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_)
       messages(listing_),
       listing(listing_) {
     std::memset(image, 0, sizeof image);
-    std::memset(labelFlags, 0, sizeof labelFlags);
     for (const IoDefinition& io : part.io) {
         if (io.name) decodeContext.ioNames[io.address] = io.name;
     }
@@ -77,7 +76,7 @@ bool Disassembler::Run(const std::string& name) {
 void Disassembler::DecodePass() {
     const std::uint32_t count = std::min(wordCount, maxWordAddress() + 1);
     lines.reserve(count);
-    text.reserve(count * 40);
+    text.Reserve(count * 40);
     wordAddress = 0;
     do {
         Line line;
@@ -94,11 +93,12 @@ void Disassembler::DecodePass() {
         // Room for the label prefix that is put in front after the pass.
         line.start = static_cast<std::uint32_t>(text.size());
         line.length = labelPrefixLength + decoder.TextLength();
-        text.append(labelPrefixLength, '\t');
-        text.append(decoded, decoder.TextLength());
+        char* at = text.Extend(line.length);
+        std::memset(at, '\t', labelPrefixLength);
+        std::memcpy(at + labelPrefixLength, decoded, decoder.TextLength());
         line.returns = line.form == forms.ret || line.form == forms.reti;
         if (line.target >= 0 && static_cast<std::uint32_t>(line.target) <= maxWordAddress())
-            labelFlags[line.target] = 1;
+            labelFlags.set(static_cast<std::size_t>(line.target));
         lines.push_back(line);
         NextWord(wordPointer);
     } while (static_cast<std::uint32_t>(wordAddress) < wordCount &&

@@ -11,6 +11,7 @@
 #include "instruction.h"
 #include "part.h"
 #include "registry.h"
+#include "text_buffer.h"
 
 // Text of the first usage line and of the listing's first header line.
 inline constexpr char programTitle[] = "Kestrow v2.04Beta ";
@@ -65,8 +66,8 @@ public:
     std::string fileName;
     DecoderList decoders;
     std::vector<Line> lines;
-    std::string text;  // the text of every line
-    std::uint8_t labelFlags[65536];
+    TextBuffer text;  // the text of every line
+    std::bitset<65536> labelFlags;  // destinations, by word address
     bool isMega;
     const Part& part;
 

@@ -18,6 +18,11 @@ public:
     Output& operator=(const Output&) = delete;
 
     void Write(std::string_view text) {
+        if (text.size() < sizeof buffer_ - used_) {  // the common case: room for it
+            std::memcpy(buffer_ + used_, text.data(), text.size());
+            used_ += text.size();
+            return;
+        }
         while (!text.empty()) {
             const std::size_t n = std::min(text.size(), sizeof buffer_ - used_);
             std::memcpy(buffer_ + used_, text.data(), n);
@@ -71,9 +76,9 @@ void Disassembler::Report(const std::string& message) {
 void Disassembler::PrefixLabels() {
     char label[] = "avr0000:";
     for (Line& line : lines) {
-        if (labelFlags[line.address]) {
+        if (labelFlags.test(static_cast<std::size_t>(line.address))) {
             WriteHex(label + 3, static_cast<unsigned>(line.address), 4);
-            std::copy_n(label, sizeof label - 1, text.begin() + line.start);
+            std::copy_n(label, sizeof label - 1, text.data() + line.start);
         } else {
             // The room left for a label ends in the tab of an unlabelled line.
             line.start += 7;
@@ -86,7 +91,7 @@ void Disassembler::AppendLine(std::string_view lineText) {
     Line line;
     line.start = static_cast<std::uint32_t>(text.size());
     line.length = static_cast<std::uint32_t>(lineText.size());
-    text.append(lineText);
+    text.Append(lineText);
     lines.push_back(line);
 }
 

@@ -85,7 +85,7 @@ void Disassembler::RoundTrip() {
         rewritten.back().returns = line.returns;  // separators as in the readable listing
     }
     for (Line& line : rewritten) {
-        if (line.target < 0 || (labelFlags[line.target] && starts.test(line.target))) continue;
+        if (line.target < 0 || (labelFlags.test(static_cast<std::size_t>(line.target)) && starts.test(line.target))) continue;
         // "avr0123" or "sub0123" becomes "0x0123".
         const std::string_view old = TextOf(line);
         const std::size_t operand = OperandStart(old);
@@ -94,7 +94,7 @@ void Disassembler::RoundTrip() {
         numeric += old.substr(operand + 3);
         line.start = static_cast<std::uint32_t>(text.size());
         line.length = static_cast<std::uint32_t>(numeric.size());
-        text += numeric;
+        text.Append(numeric);
     }
     lines.swap(rewritten);
 }
@@ -107,7 +107,7 @@ Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced)
         char label[] = "avr0000:";
         if (called.test(static_cast<std::size_t>(address))) std::copy_n("sub", 3, label);
         WriteHex(label + 3, static_cast<unsigned>(address), 4);
-        prefix = labelFlags[address] ? label : "\t";
+        prefix = labelFlags.test(static_cast<std::size_t>(address)) ? label : "\t";
     }
     char data[] = "\t.dw\t0x0000\t\t; 0000 0000\n";
     const unsigned word = ReadWord(image + 2 * address);
@@ -119,8 +119,8 @@ Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced)
     line.words = 1;
     line.form = forms.unknown;
     line.start = static_cast<std::uint32_t>(text.size());
-    text += prefix;
-    text += data;
+    text.Append(prefix);
+    text.Append(data);
     line.length = static_cast<std::uint32_t>(text.size()) - line.start;
     return line;
 }

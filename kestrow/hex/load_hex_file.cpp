@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "disassembler.h"
@@ -35,7 +37,8 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Hands out the bytes of a stream one at a time, read in large blocks.
+// Hands out the bytes of a stream, read in large blocks: one at a time, or
+// the rest of the block for a loop of the caller's own.
 class ByteReader {
 public:
     explicit ByteReader(std::FILE* in) : in_(in) {}
@@ -49,6 +52,14 @@ public:
         return true;
     }
     bool Failed() const { return std::ferror(in_) != 0; }
+
+    // The bytes not yet taken, empty only at the end of the input; Take(n)
+    // takes the first n of them.
+    std::pair<const unsigned char*, const unsigned char*> Rest() {
+        Available();
+        return {buffer_ + next_, buffer_ + end_};
+    }
+    void Take(std::size_t n) { next_ += n; }
 
 private:
     bool Available() { return next_ < end_ || Refill(); }
@@ -104,18 +115,24 @@ LineKind ReadLine(ByteReader& in, Record& record) {
         if (IsLineEnd(in, c)) return empty ? LineKind::empty : LineKind::unmarked;
         if (c == ':') break;
     }
+    // The digits, a block at a time: the loop that most of a file goes through.
     std::uint64_t digitCount = 0;
-    int c;
-    while ((c = in.Next()) >= 0) {
-        const std::uint8_t kind = characterKinds[c];
-        if (kind < 16) {
+    for (auto [p, end] = in.Rest(); p != end; std::tie(p, end) = in.Rest()) {
+        const unsigned char* const start = p;
+        for (; p != end; ++p) {
+            const std::uint8_t kind = characterKinds[*p];
+            if (kind >= 16) {
+                if (kind == blank) continue;
+                break;
+            }
             if (digitCount < longestRecord) record.digits[digitCount] = kind;
             ++digitCount;
-        } else if (kind != blank) {
-            break;
         }
+        in.Take(static_cast<std::size_t>(p - start));
+        if (p != end) break;  // stopped at another character
     }
     record.digitCount = digitCount;
+    const int c = in.Next();
     if (c < 0) return in.Failed() ? LineKind::unreadable : LineKind::record;
     return IsLineEnd(in, c) ? LineKind::record : LineKind::notAllowed;
 }
@@ -130,7 +147,7 @@ struct Memory {
 
     void Store(std::uint32_t at, std::uint8_t byte) {
         bytes[at] = byte;
-        given.set(at);
+        given[at] = true;
         length = std::max(length, at + 1);
     }
 };
@@ -192,8 +209,10 @@ bool Disassembler::LoadHexFile() {
         }
 
         std::uint64_t address = base + loadAddress;
+        unsigned sum = count + record.Byte(1) + record.Byte(2);  // the type is 0
         for (unsigned i = 0; i < count; ++i, ++address) {
             const std::uint8_t byte = record.Byte(4 + i);
+            sum += byte;
             if (address < memorySize) {
                 flash.Store(static_cast<std::uint32_t>(address), byte);
             } else if (eepromRecords && address >= eepromStart &&
@@ -206,7 +225,7 @@ bool Disassembler::LoadHexFile() {
                 return fail(what);
             }
         }
-        if (!record.SumIsRight()) return fail("Bad checksum");
+        if ((sum + record.Byte(4 + count)) % 256 != 0) return fail("Bad checksum");
     }
 
     imageLength = flash.length;
