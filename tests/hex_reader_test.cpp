@@ -358,10 +358,13 @@ TEST(HexReader, WithEepromRecordsOtherAddressesPastTheImageAreStillFaults) {
 }
 
 TEST(HexReader, RecordsTheBytesEachMemoryWasGiven) {
-    // 0x0000 and 0x0001, 0x0010, 0x0001 once more, a record without bytes at 0x0020.
-    const std::string flash = ":020000001234B8\n:01001000AA45\n:010001009965\n:00002000E0\n";
+    // Past the AT90S8515's 8 KiB of flash, where the image holds EEPROM data:
+    // 0x2000 and 0x2001, 0x2010, 0x2001 once more, a record without bytes at
+    // 0x2020; in the flash, 0x0005, which no one asks of.
+    const std::string flash =
+        ":02200000123498\n:01201000AA25\n:012001009945\n:00202000C0\n:010005007783\n";
     std::bitset<65536> imageGiven;
-    imageGiven.set(0x0000).set(0x0001).set(0x0010);
+    imageGiven.set(0x2000).set(0x2001).set(0x2010);
 
     for (const bool eeprom : {false, true}) {
         SCOPED_TRACE(eeprom ? "with EEPROM records" : "without EEPROM records");
@@ -372,7 +375,7 @@ TEST(HexReader, RecordsTheBytesEachMemoryWasGiven) {
         EXPECT_EQ(load.disassembler->imageGiven, imageGiven);
         EXPECT_EQ(load.disassembler->eepromGiven,
                   eeprom ? std::bitset<65536>().set(3) : std::bitset<65536>());
-        EXPECT_EQ(load.disassembler->image[1], 0x99);  // the later record wins
+        EXPECT_EQ(load.disassembler->image[0x2001], 0x99);  // the later record wins
     }
 }
 

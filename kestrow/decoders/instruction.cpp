@@ -1,7 +1,6 @@
 #include "instruction.h"
 
-#include <cstdio>
-#include <cstring>
+#include "format_text.h"
 
 // Exactly the names that the listing header defines with .def and .equ.
 const char registerNames[32][20] = {
@@ -19,17 +18,26 @@ char ioNameBuffer[8];
 
 const char* DecodeContext::IoName(std::uint16_t a) const {
     if (a < 64 && ioNames[a]) return ioNames[a];
-    std::snprintf(ioNameBuffer, sizeof ioNameBuffer, "$%02X", static_cast<unsigned>(a));
+    ioNameBuffer[0] = '$';
+    *WriteHex(ioNameBuffer + 1, a, 2) = '\0';
     return ioNameBuffer;
 }
+
+namespace {
+
+// The name the historic header gives I/O address a, or null.
+const char* HistoricIoName(std::uint16_t a) {
+    if (a >= 0x10 && a <= 0x1F) return ioRegisterNames[a - 0x10];
+    if (a >= 0x3D && a <= 0x3F) return ioRegisterNames[16 + (a - 0x3D)];
+    return nullptr;
+}
+
+}  // namespace
 
 const DecodeContext& HistoricContext() {
     static const DecodeContext historic = [] {
         DecodeContext c;
-        for (std::uint16_t a = 0; a < 64; ++a) {
-            const char* name = Instruction::IoRegisterName(a);
-            if (name != ioNameBuffer) c.ioNames[a] = name;
-        }
+        for (std::uint16_t a = 0; a < 64; ++a) c.ioNames[a] = HistoricIoName(a);
         return c;
     }();
     return historic;
@@ -44,10 +52,6 @@ const char* Instruction::Result(std::int32_t& target_out) {
     return text;
 }
 
-
 const char* Instruction::IoRegisterName(std::uint16_t a) {
-    if (a >= 0x10 && a <= 0x1F) return ioRegisterNames[a - 0x10];
-    if (a >= 0x3D && a <= 0x3F) return ioRegisterNames[16 + (a - 0x3D)];
-    std::snprintf(ioNameBuffer, sizeof ioNameBuffer, "$%02X", static_cast<unsigned>(a));
-    return ioNameBuffer;
+    return HistoricContext().IoName(a);
 }

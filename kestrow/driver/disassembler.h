@@ -66,7 +66,7 @@ public:
     std::string fileName;
     DecoderList decoders;
     std::vector<Line> lines;
-    TextBuffer text;  // the text of every line
+    TextBuffer text;                // the text of every line
     std::bitset<65536> labelFlags;  // destinations, by word address
     bool isMega;
     const Part& part;
@@ -86,7 +86,8 @@ public:
     bool eepromRecords = false;
     // Filled by LoadHexFile: the EEPROM-record bytes from EEPROM address 0 up
     // to one past the highest one given (0xFF where none was), and which
-    // image and EEPROM bytes the file gave.
+    // EEPROM-record bytes and which image bytes past the part's flash (the
+    // EEPROM data of the image) the file gave.
     std::vector<std::uint8_t> eepromRecordBytes;
     std::bitset<65536> imageGiven, eepromGiven;
 

@@ -85,7 +85,9 @@ void Disassembler::RoundTrip() {
         rewritten.back().returns = line.returns;  // separators as in the readable listing
     }
     for (Line& line : rewritten) {
-        if (line.target < 0 || (labelFlags.test(static_cast<std::size_t>(line.target)) && starts.test(line.target))) continue;
+        if (line.target < 0 ||
+            (labelFlags.test(static_cast<std::size_t>(line.target)) && starts.test(line.target)))
+            continue;
         // "avr0123" or "sub0123" becomes "0x0123".
         const std::string_view old = TextOf(line);
         const std::size_t operand = OperandStart(old);

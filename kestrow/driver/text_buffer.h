@@ -16,7 +16,9 @@ public:
         size_ += n;
         return at;
     }
-    void Append(std::string_view text) { std::memcpy(Extend(text.size()), text.data(), text.size()); }
+    void Append(std::string_view text) {
+        std::memcpy(Extend(text.size()), text.data(), text.size());
+    }
     void Reserve(std::size_t n) {
         if (n > capacity_) Grow(n);
     }

@@ -138,16 +138,19 @@ LineKind ReadLine(ByteReader& in, Record& record) {
 }
 
 // The bytes a file gives one memory, kept apart until the whole file is read.
+// Which bytes were given is kept from `watched` on: the caller asks only of
+// the bytes that are EEPROM data.
 struct Memory {
-    explicit Memory(std::uint32_t size) : bytes(size, 0xFF) {}  // erased
+    Memory(std::uint32_t size, std::uint32_t watched_) : bytes(size, 0xFF), watched(watched_) {}
 
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // erased where no record gives a byte
+    std::uint32_t watched;
     std::bitset<memorySize> given;
     std::uint32_t length = 0;  // one past the highest byte given
 
     void Store(std::uint32_t at, std::uint8_t byte) {
         bytes[at] = byte;
-        given[at] = true;
+        if (at >= watched) given[at] = true;
         length = std::max(length, at + 1);
     }
 };
@@ -168,7 +171,8 @@ bool Disassembler::LoadHexFile() {
     Record record;
     static_assert(sizeof image == memorySize);
     // Room for EEPROM bytes only when they are kept.
-    Memory flash(memorySize), records(eepromRecords ? memorySize : 0);
+    // Room for EEPROM bytes only when they are kept.
+    Memory flash(memorySize, flashBytes()), records(eepromRecords ? memorySize : 0, 0);
     std::uint64_t base = 0;    // from the last extended address record
     long long lineNumber = 0;  // every physical line counts, blank ones too
     char message[160];

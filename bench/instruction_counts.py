@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Counts the instructions that kestrow, kestrow16, avr-objdump -D and cat execute on
+each benchmark image, whole processes with their start-up, under callgrind: counts are
+the same from run to run, wall times on shared machines are not.
+
+The images: every example, the 8192-word image of compiled C code in bench/images, and
+images made here: 8192 words that are all distinct calls (rcall to the next word) and as
+many plain words without a destination, a flash dump that is 95% erased (the code of
+realcode.hex in its first 5%, explicit 0xFF bytes after it, as a programmer reads a chip
+back) and a bootloader as the linker leaves it, with nothing but the bootloader in the
+file (the erased flash before it is not in the file, so avr-objdump skips it, while
+kestrow lists every word of it).
+
+Prints, per image, the counts and the ratios kestrow/avr-objdump, kestrow/cat (cat of a
+file as large as the listing: the floor of writing it) and kestrow16/kestrow, then the
+ratio of the calls image to the plain one, and checks the goals. Given the build
+directory of an earlier version (--before DIR), it counts that one too and checks that
+both write the same bytes and exit alike on every image.
+
+    bench/instruction_counts.py [BUILD_DIR] [--before EARLIER_BUILD_DIR]
+
+BUILD_DIR holds kestrow and kestrow16 (default: build-bench, a Release build).
+"""
+
+import argparse
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+root = Path(__file__).resolve().parent.parent
+
+# The goals: kestrow at most this many instructions on the largest image, and at most
+# this share of avr-objdump's count on every image that the objdump lists as a whole.
+LARGEST_IMAGE_GOAL = 4_000_000
+OBJDUMP_RATIO_GOAL = 0.06
+CALLS_RATIO_GOAL = 1.3
+
+
+def hex_file(data, start=0):
+    lines = []
+    for at in range(0, len(data), 16):
+        chunk = data[at:at + 16]
+        address = start + at
+        total = len(chunk) + (address >> 8) + (address & 0xFF) + sum(chunk)
+        lines.append(":%02X%04X00%s%02X" % (len(chunk), address & 0xFFFF, chunk.hex().upper(),
+                                          -total & 0xFF))
+    return "\n".join(lines + [":00000001FF"]) + "\n"
+
+
+def words(values):
+    return b"".join(w.to_bytes(2, "little") for w in values)
+
+
+def flash_of(path):
+    data = bytearray()
+    for line in path.read_text().splitlines():
+        if line[7:9] == "00":
+            count, address = int(line[1:3], 16), int(line[3:7], 16)
+            data[len(data):address + count] = b"\xff" * max(0, address + count - len(data))
+            data[address:address + count] = bytes.fromhex(line[9:9 + 2 * count])
+    return bytes(data)
+
+
+def images(scratch):
+    """(name, HEX path, kestrow's arguments after the file, whether the objdump goal holds).
+
+    The goal is for the benchmark's own images; the examples are small enough that the
+    start-up of each program decides, and objdump lists of the bootloader only the 5% of
+    the flash that its file holds, where kestrow lists every word."""
+    found = [(p.stem, p, ["M"], False) for p in sorted((root / "examples").glob("*.hex"))]
+    realcode = root / "bench" / "images" / "realcode.hex"
+    found.append(("realcode", realcode, ["M"], True))
+    made = {
+        # rcall with offset +1 at every address: 8192 distinct called routines.
+        "calls": hex_file(words([0xD000] * 8192)),
+        # add r1, r2: no destination at all.
+        "plain": hex_file(words([0x0C12] * 8192)),
+        "erased95": hex_file(flash_of(realcode)[:819] + b"\xff" * (16384 - 819)),
+        "bootloader": hex_file(flash_of(realcode)[:1024], start=0x3C00),
+    }
+    for name, text in made.items():
+        path = Path(scratch) / f"{name}.hex"
+        path.write_text(text)
+        found.append((name, path, ["M"], name != "bootloader"))
+    return found
+
+
+def count(argv, stdout_path=None):
+    """Instructions, standard output and exit status of one run."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out_file = Path(scratch) / "callgrind.out"
+        done = subprocess.run(
+            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_file}"] + argv,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    found = re.search(rb"Collected : (\d+)", done.stderr)
+    if not found:
+        sys.exit(f"callgrind gave no count for {' '.join(argv)}")
+    if stdout_path:
+        Path(stdout_path).write_bytes(done.stdout)
+    return int(found.group(1)), done.stdout, done.returncode
+
+
+def tool(name, package):
+    path = shutil.which(name)
+    if not path:
+        sys.exit(f"{name} is not installed (Debian package {package})")
+    return path
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", nargs="?", default=str(root / "build-bench"))
+    parser.add_argument("--before", help="the build directory of an earlier version")
+    args = parser.parse_args()
+    tool("valgrind", "valgrind")
+    objdump, cat = tool("avr-objdump", "binutils-avr"), tool("cat", "coreutils")
+    build = Path(args.build)
+    before = Path(args.before) if args.before else None
+
+    header = (f"{'image':<12}{'kestrow':>11}{'objdump':>12}{'cat':>10}{'k/objdump':>11}"
+              f"{'k/cat':>7}{'kestrow16':>12}{'k16/k':>7}")
+    if before:
+        header += f"{'k before':>12}{'k16 before':>12}"
+    print(header)
+    ok, same, kestrow_counts = True, True, {}
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, path, device, goal in images(scratch):
+            listing = Path(scratch) / f"{name}.asm"
+            k = count([str(build / "kestrow"), str(path)] + device, listing)
+            o = count([objdump, "-D", "-m", "avr5", str(path)])
+            c = count([cat, str(listing)])
+            k16 = count([str(build / "kestrow16"), str(path)])
+            kestrow_counts[name] = k[0]
+            line = (f"{name:<12}{k[0]:>11,}{o[0]:>12,}{c[0]:>10,}{k[0] / o[0]:>11.3f}"
+                    f"{k[0] / c[0]:>7.1f}{k16[0]:>12,}{k16[0] / k[0]:>7.2f}")
+            if before:
+                kb = count([str(before / "kestrow"), str(path)] + device)
+                k16b = count([str(before / "kestrow16"), str(path)])
+                line += f"{kb[0]:>12,}{k16b[0]:>12,}"
+                if kb[1:] != k[1:] or k16b[1:] != k16[1:]:
+                    line += "  OUTPUT DIFFERS"
+                    same = False
+            if goal and k[0] / o[0] > OBJDUMP_RATIO_GOAL:
+                line += "  above the objdump goal"
+                ok = False
+            print(line)
+    largest = kestrow_counts["realcode"]
+    calls = kestrow_counts["calls"] / kestrow_counts["plain"]
+    print(f"\nlargest image: {largest:,} instructions (goal: at most {LARGEST_IMAGE_GOAL:,})")
+    print(f"calls / plain: {calls:.2f} (goal: at most {CALLS_RATIO_GOAL})")
+    ok = ok and largest <= LARGEST_IMAGE_GOAL and calls <= CALLS_RATIO_GOAL
+    if before:
+        print("outputs: " + ("the same as before on every image" if same else "DIFFERENT"))
+    return 0 if ok and same else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
