@@ -44,8 +44,21 @@ TEST(CommandLine, DeviceLetterSelectsTheDevice) {
     const struct {
         const char* option;
         bool mega;
-    } cases[] = {{"m", true},  {"M", true},    {"MEGA", true}, {"mega", true}, {"F", false},
-                 {"f", false}, {"FUN", false}, {"x", false},   {"Z", false},   {"", false}};
+    } cases[] = {{"m", true},
+                 {"M", true},
+                 {"MEGA", true},
+                 {"mega", true},
+                 {"F", false},
+                 {"f", false},
+                 {"FUN", false},
+                 {"x", false},
+                 {"Z", false},
+                 {"", false},
+                 // The letters around m: only m itself, in either case, is the ATmega161.
+                 {"l", false},
+                 {"n", false},
+                 {"L", false},
+                 {"N", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("option '") + c.option + "'");
         const RunResult run = RunProgram({kestrow, hex, c.option});

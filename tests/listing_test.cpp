@@ -95,6 +95,24 @@ TEST(Listing, CalledRoutinesGetSubLabelsEverywhere) {
                                            "\t\tcall\tsub1FFF\t\t; 0009 940E 1FFF\n" + footer);
 }
 
+// A call to 0x1005 renames its own label only: not avr0005, which shares
+// its low digits, nor a label that differs in the first digit.
+TEST(Listing, CalledLabelsAboveTheFirstFourKWordsKeepTheirNeighbours) {
+    std::vector<std::uint16_t> words(0x1006, 0x0000);
+    words[0x0000] = 0xC004;  // rjmp 0x0005
+    words[0x0001] = 0x940E;  // call 0x1005
+    words[0x0002] = 0x1005;
+    words[0x0003] = 0xC001;  // rjmp 0x0005 once more
+    words[0x0FFF] = 0xC005;  // rjmp 0x1005
+    const std::string listing = List(Bytes(words), true).text;
+    EXPECT_NE(listing.find("\t\trjmp\tavr0005\t\t; 0000 C004\n"), std::string::npos);
+    EXPECT_NE(listing.find("\t\tcall\tsub1005\t\t; 0001 940E 1005\n"), std::string::npos);
+    EXPECT_NE(listing.find("avr0005:\tnop\t\t\t\t; 0005 0000\n"), std::string::npos);
+    EXPECT_NE(listing.find("\t\trjmp\tsub1005\t\t; 0FFF C005\n"), std::string::npos);
+    EXPECT_NE(listing.find(rule + "sub1005:\tnop\t\t\t\t; 1005 0000\n"), std::string::npos);
+    EXPECT_EQ(listing.find("sub0005"), std::string::npos);
+}
+
 TEST(Listing, RoutineAtAddressZeroFollowsTheHeaderRule) {
     const auto bytes = Bytes({0x9508, 0xDFFE});  // ret; rcall 0
     EXPECT_EQ(List(bytes, true).text, Header(true) + rule + "sub0000:\tret\t\t\t\t; 0000 9508\n" +

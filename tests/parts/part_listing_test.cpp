@@ -163,3 +163,25 @@ TEST(PartListing, ACommittedAvrGccImageWithItsEepromRecords) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, ReadFile(images + "/tiny13_morse.asm"));
 }
+
+// EEPROM data two ways: image bytes past the flash and records at 0x810000.
+TEST(PartListing, EepromBytesFromBothPlacesMakeOneBlock) {
+    TempDir dir;
+    // The ATtiny13's flash is 1 KiB: 0x0400 is EEPROM byte 0.
+    const std::string past = HexRecord(0x0400, 0, {0x11, 0x22});
+    const std::string base = HexRecord(0, 4, {0x00, 0x81});
+    const std::string tail = ":00000001FF\n";
+    const std::string code = HexRecord(0, 0, {0x00, 0x00});
+    const RunResult merged =
+        RunProgram({kestrow, "-p", "t13",
+                    dir.Write("a.hex", code + past + base + HexRecord(2, 0, {0x33}) + tail)});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(DataBytes(merged.out), (std::vector<std::uint8_t>{0x11, 0x22, 0x33}));
+    // Byte 1 given both ways is an error that names it.
+    const RunResult twice =
+        RunProgram({kestrow, "-p", "t13",
+                    dir.Write("b.hex", code + past + base + HexRecord(1, 0, {0x44}) + tail)});
+    EXPECT_EQ(twice.status, 255);
+    EXPECT_EQ(twice.out, "");
+    EXPECT_EQ(twice.err, "kestrow: EEPROM byte 0x0001 is given twice, at 0x0401 and at 0x810001\n");
+}
