@@ -17,6 +17,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(KESTROW_WINE NAMES wine64 wine PATHS /usr/lib/wine)
-if(KESTROW_WINE)
+find_program(KESTROW_SETARCH setarch)
+if(KESTROW_WINE AND KESTROW_SETARCH)
+  # Wine without its preloader now and then fails to start a process (ERROR_INTERNAL_ERROR)
+  # when the address space is laid out at random; setarch -R turns that off for Wine and
+  # the programs it starts.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTROW_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R ${KESTROW_WINE})
+elseif(KESTROW_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTROW_WINE})
 endif()

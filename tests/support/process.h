@@ -1,5 +1,6 @@
 // Running a built program as a user would, and what programs look like on this platform.
-// One implementation per platform: process_posix.cpp, process_windows.cpp.
+// RunProgram is in process.cpp; the rest has one file per platform: process_posix.cpp,
+// process_windows.cpp.
 #pragma once
 
 #include <string>
@@ -23,6 +24,11 @@ enum class Session { kInherited, kDetached };
 // 0..255 keeps its low byte when it is a small negative number (-1 is 255, as on POSIX).
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "",
                      Session session = Session::kInherited);
+
+// The platform's part of RunProgram: runs argv with standard input empty and standard
+// output and error written to the files named; returns the status as RunProgram gives it.
+int RunWithFiles(const std::vector<std::string>& argv, const std::string& outFile,
+                 const std::string& errFile, Session session);
 
 // Sets this process's standard streams to pass bytes unchanged (Windows opens them in
 // text mode), so that a test's own output reads the same everywhere.

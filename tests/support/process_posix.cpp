@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "process.h"
-#include "temp_dir.h"
 
 namespace test_support {
 
@@ -16,11 +15,8 @@ const char kPathListSeparator = ':';
 
 void UseBinaryStandardStreams() {}
 
-RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath,
-                     Session session) {
-    TempDir dir;
-    const std::string outFile = stdoutPath.empty() ? dir.Path("out") : stdoutPath;
-    const std::string errFile = dir.Path("err");
+int RunWithFiles(const std::vector<std::string>& argv, const std::string& outFile,
+                 const std::string& errFile, Session session) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -37,16 +33,12 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& st
         execv(args[0], args.data());
         _exit(127);
     }
-    RunResult result;
+    if (pid < 0) return -1;
     int status = 0;
-    if (pid > 0) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
     }
-    if (stdoutPath.empty()) result.out = ReadFile(outFile);
-    result.err = ReadFile(errFile);
-    return result;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace test_support

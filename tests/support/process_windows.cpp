@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "process.h"
-#include "temp_dir.h"
 
 namespace test_support {
 
@@ -52,15 +51,12 @@ HANDLE Open(const std::string& path, bool write) {
 
 }  // namespace
 
-RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath,
-                     Session session) {
-    TempDir dir;
-    const std::string outFile = stdoutPath.empty() ? dir.Path("out") : stdoutPath;
-    const std::string errFile = dir.Path("err");
+int RunWithFiles(const std::vector<std::string>& argv, const std::string& outFile,
+                 const std::string& errFile, Session session) {
     std::string commandLine;
     for (const std::string& a : argv) commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
 
-    RunResult result;
+    int status = -1;
     const HANDLE in = Open("NUL", false), out = Open(outFile, true), err = Open(errFile, true);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -81,16 +77,14 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::string& st
         DWORD code = 0;
         if (GetExitCodeProcess(process.hProcess, &code)) {
             if (code <= 0xFF)
-                result.status = static_cast<int>(code);
+                status = static_cast<int>(code);
             else if (code >= 0xFFFFFF00u)  // exit(-1) .. exit(-256)
-                result.status = static_cast<int>(code & 0xFF);
+                status = static_cast<int>(code & 0xFF);
         }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    if (stdoutPath.empty()) result.out = ReadFile(outFile);
-    result.err = ReadFile(errFile);
-    return result;
+    return status;
 }
 
 }  // namespace test_support

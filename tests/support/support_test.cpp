@@ -132,7 +132,7 @@ TEST(ScratchFiles, MemoryStreamReturnsWhatWasWrittenSoFar) {
 
 TEST(RunProgram, PassesEachArgumentAsItIsAndCollectsOutputAndStatus) {
     const std::vector<std::string> args = {
-        "a b", "", "say \"hi\"", "back\\", "two\\\\", "mid\\\"quote", "tab\tx", "C:\\dir\\"};
+        "a b", "", "say \"hi\"", "ends in \\", "two \\\\", "mid\\\"quote", "tab\tx", "C:\\dir\\"};
     std::string expected;
     for (const std::string& a : args) expected += "[" + a + "]\n";
     std::vector<std::string> argv = {kEcho, "3"};
