@@ -54,7 +54,7 @@ void KeepEepromRecords(Disassembler& d) {
 // Far longer than any record: such lines are still counted and checked.
 const std::size_t megabyte = 1 << 20;
 
-const std::string eof = ":00000001FF\n";
+const std::string endRecord = ":00000001FF\n";
 // Extended linear address 0x0081: the EEPROM of a combined file.
 const std::string eepromBase = ":02000004008179\n";
 
@@ -85,7 +85,7 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
         {"carriage return inside a line", ":0000\r0001FF\n",
          e + "Characters found which are not allowed. Line #1\n"},
         {"one digit", ":1\n", e + "Length error. Line #1\n"},
-        {"one digit among blanks", eof + ":  F \n", e + "Length error. Line #2\n"},
+        {"one digit among blanks", endRecord + ":  F \n", e + "Length error. Line #2\n"},
         {"count does not match", ":0100000000\n", e + "Data record length error. Line #1\n"},
         {"too many digits", ":00000000000\n", e + "Data record length error. Line #1\n"},
         {"lower-case end record is checked like any record", ":00000001f\n",
@@ -95,7 +95,7 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
         {"address before checksum", ":02FFFF00AABB00\n",
          e + "Address position found is to big 0x10000>0xFFFF. Line #1\n"},
         {"bad checksum", ":0100000001FF\n", e + "Bad checksum. Line #1\n"},
-        {"lines after the end record are read", eof + ":0100000001FF\n",
+        {"lines after the end record are read", endRecord + ":0100000001FF\n",
          e + "Bad checksum. Line #2\n"},
         {"extended linear address past 64 KiB", ":020000040001F9\n:0100000055AA\n",
          e + "Address position found is to big 0x10000>0xFFFF. Line #2\n"},
@@ -119,15 +119,15 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
          e + "No record mark found. Line #4\n"},
         {"extended segment address with a bad checksum", ":020000020100FF\n:020000001234B8\n",
          e + "Bad checksum. Line #1\n"},
-        {"extended linear address with a bad checksum", eof + ":020000040000FB\n",
+        {"extended linear address with a bad checksum", endRecord + ":020000040000FB\n",
          e + "Bad checksum. Line #2\n"},
         {"the checksum of an address record covers its type", ":020000020100FD\n",
          e + "Bad checksum. Line #1\n"},
         {"a bad character after a megabyte of digits", ":" + std::string(megabyte, '0') + "G\n",
          e + "Characters found which are not allowed. Line #1\n"},
-        {"a megabyte of digits", eof + ":" + std::string(megabyte, '0') + "\n",
+        {"a megabyte of digits", endRecord + ":" + std::string(megabyte, '0') + "\n",
          e + "Data record length error. Line #2\n"},
-        {"a megabyte of text before the record mark", eof + std::string(megabyte, 'x') + ":0G\n",
+        {"a megabyte of text before the record mark", endRecord + std::string(megabyte, 'x') + ":0G\n",
          e + "Characters found which are not allowed. Line #2\n"},
         {"lines after a megabyte line keep their numbers",
          ":" + std::string(megabyte, ' ') + "\n\n" + std::string(megabyte, 'x') + "\n",
@@ -235,12 +235,12 @@ TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
         {"records out of address order",
          ":10010000000102030405060708090A0B0C0D0E0F77\n"
          ":10000000101112131415161718191A1B1C1D1E1F78\n" +
-             eof,
+             endRecord,
          0x110},
         {"lower-case end record last", ":020000001234B8\n:00000001ff\n", 2},
         {"trailing extended linear address record", ":020000001234B8\n:020000040000FA\n", 2},
         {"data record without bytes", ":020000001234B8\n:0000000000\n", 2},
-        {"only an end record", eof, 0},
+        {"only an end record", endRecord, 0},
         {"one odd byte", ":010010009956\n", 0x11},
     };
     for (const auto& c : cases) {
@@ -264,7 +264,7 @@ TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
 TEST(HexReader, ExtendedSegmentAddressMovesTheRecordsAfterIt) {
     // Base 0x0010 * 16 = 0x100, then 0x0100 * 16 = 0x1000.
     const Load load =
-        LoadText(":020000020010EC\n:020000001234B8\n:020000020100FB\n:0100000056A9\n" + eof);
+        LoadText(":020000020010EC\n:020000001234B8\n:020000020100FB\n:0100000056A9\n" + endRecord);
     ASSERT_TRUE(load.ok) << load.messages;
     EXPECT_EQ(load.disassembler->imageLength, 0x1001u);
     EXPECT_EQ(load.disassembler->image[0x100], 0x12);
@@ -454,7 +454,7 @@ TEST(HexReader, AReadErrorIsNotTheEndOfTheInput) {
     } cases[] = {
         {"before the first byte", ""},
         {"after a whole record", ":020000001234B8\n"},
-        {"after the end record", ":020000001234B8\n" + eof},
+        {"after the end record", ":020000001234B8\n" + endRecord},
         {"inside a record", ":020000001234B8\n:0200"},
     };
     for (const auto& c : cases) {

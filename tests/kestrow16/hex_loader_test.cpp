@@ -179,6 +179,7 @@ TEST(LoadHex, FurtherArgumentsAreIgnored) {
 }
 
 TEST(Output, AFullDiskIsAFailure) {
+    REQUIRE_POSIX("/dev/full");
     test_support::TempDir dir;
     const std::string file = dir.Write("image.hex", Words(0, {kRet}) + kEndRecord);
     for (const std::string& input : {file, dir.Path("missing.hex")}) {
