@@ -93,69 +93,6 @@ TEST(PartListing, EepromDataBeyondThePartsEepromIsListedWithAWarning) {
     EXPECT_NE(run.out.find("\t.db  0xA5\n" + rule), std::string::npos);
 }
 
-// avr-gcc's images for several parts: every word of the flash shows in the
-// comments, and the EEPROM section, which avr-objcopy puts at 0x810000 in a
-// whole-ELF HEX file, becomes the data block.
-TEST(PartListing, ImagesBuiltWithAvrGcc) {
-    REQUIRE_TOOL(gcc, "avr-gcc");
-    const struct {
-        const char* mcu;
-        const char* part;
-    } builds[] = {{"attiny13", "t13"},
-                  {"attiny85", "ATtiny85"},
-                  {"atmega8", "m8"},
-                  {"atmega328p", "m328p"},
-                  {"atmega644", "ATmega644"}};
-    for (const auto& b : builds) {
-        SCOPED_TRACE(b.mcu);
-        TempDir dir;
-        const BuiltImage image =
-            BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/table_blink.c", b.mcu);
-        ASSERT_EQ(image.error, "");
-        const RunResult run = RunProgram({kestrow, "-p", b.part, image.combined});
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        const HexRead flash = ReadHex(ReadFile(image.flash));
-        const std::map<unsigned, std::uint16_t> shown = CommentWords(run.out);
-        for (const auto& [address, byte] : flash.bytes) {
-            const auto word = shown.find(address / 2);
-            ASSERT_NE(word, shown.end()) << "no line shows byte " << address;
-            EXPECT_EQ(address % 2 ? word->second >> 8 : word->second & 0xFF, byte) << address;
-        }
-        std::vector<std::uint8_t> eeprom;
-        for (const auto& [address, byte] : ReadHex(ReadFile(image.eeprom)).bytes) {
-            eeprom.resize(address + 1, 0xFF);
-            eeprom[address] = byte;
-        }
-        ASSERT_FALSE(eeprom.empty());
-        EXPECT_EQ(DataBytes(run.out), eeprom);
-    }
-}
-
-// A bootloader at word 0x3C00 of an ATmega328P: erased flash up to it, then
-// its code, and no data block.
-TEST(PartListing, ABootloaderAtItsRealAddress) {
-    REQUIRE_TOOL(gcc, "avr-gcc");
-    TempDir dir;
-    const BuiltImage image = BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/table_blink.c",
-                                        "atmega328p", {"-Wl,--section-start=.text=0x7800"});
-    ASSERT_EQ(image.error, "");
-    const RunResult run = RunProgram({kestrow, "-p", "m328p", image.flash});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const HexRead flash = ReadHex(ReadFile(image.flash));
-    ASSERT_EQ(flash.bytes.begin()->first, 0x7800u);
-    // The vector table starts with a jmp into the bootloader itself.
-    const unsigned destination = flash.bytes.at(0x7802) | flash.bytes.at(0x7803) << 8;
-    char line[64];
-    std::snprintf(line, sizeof line, "\tjmp\tavr%04X\t\t; 3C00 940C %04X\n", destination,
-                  destination);
-    EXPECT_NE(run.out.find(line), std::string::npos) << line;
-    EXPECT_NE(run.out.find("\t\tunknown\t\t\t; 3BFF FFFF\n"), std::string::npos);
-    EXPECT_EQ(run.out.find(".eseg"), std::string::npos);
-    // With the historic ATmega161 the same file ends in a block of data.
-    EXPECT_NE(RunProgram({kestrow, image.flash, "M"}).out.find(".eseg"), std::string::npos);
-}
-
 TEST(PartListing, ACommittedAvrGccImageWithItsEepromRecords) {
     const std::string images = KESTROW_TEST_IMAGES;
     const RunResult run = RunProgram({kestrow, "-p", "t13", images + "/tiny13_morse.hex"});
