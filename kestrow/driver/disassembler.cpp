@@ -48,7 +48,9 @@ bool Disassembler::Run(const std::string& name) {
     wordPointer = image;
     wordCount = (imageLength + 1) / 2;
     if (wordCount == 0) {
-        if (explain) Report(fileName + " holds no flash data");
+        const bool input = standardInputAsDash && fileName == "-";
+        if (explain)
+            Report((input ? std::string("standard input") : fileName) + " holds no flash data");
         return false;
     }
     if (!CollectEeprom()) return false;

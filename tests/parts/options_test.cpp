@@ -181,3 +181,19 @@ TEST(Options, MessagesGoToStandardErrorAndNothingToStandardOutput) {
         }
     }
 }
+
+// "-" reads standard input in the option forms; in the historic form it is
+// a file name like any other (and then no historic form: it starts with -).
+TEST(Options, DashReadsStandardInput) {
+    TempDir dir;
+    const std::string hex = dir.Write("a.hex", HexFile(Bytes(program)));
+    const RunResult fromFile = Kestrow({"-p", "m328p", hex});
+    const RunResult fromInput =
+        RunProgram({kestrow, "-p", "m328p", "-"}, "", Session::kInherited, hex);
+    EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, fromFile.out);
+    const RunResult letter = RunProgram({kestrow, "--", "-", "F"}, "", Session::kInherited, hex);
+    EXPECT_EQ(letter.out, Kestrow({hex, "F"}).out);
+    // Nothing on standard input: an empty image.
+    EXPECT_EQ(Kestrow({"-p", "m328p", "-"}).err, "kestrow: standard input holds no flash data\n");
+}

@@ -17,18 +17,20 @@ struct RunResult {
 enum class Session { kInherited, kDetached };
 
 // Runs argv[0] (a path, not looked up on PATH) with the arguments as they are, without a
-// shell; named apart from testing::Test::Run. Standard input is empty; standard output and
+// shell; named apart from testing::Test::Run. Standard input is empty, or the file
+// `stdinPath`; standard output and
 // error are collected, or standard output goes to `stdoutPath` when one is given (e.g.
 // /dev/full). A detached program runs without the test runner's terminal or console: in
 // a session of its own on POSIX, without a console on Windows. An exit status outside
 // 0..255 keeps its low byte when it is a small negative number (-1 is 255, as on POSIX).
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath = "",
-                     Session session = Session::kInherited);
+                     Session session = Session::kInherited, const std::string& stdinPath = "");
 
-// The platform's part of RunProgram: runs argv with standard input empty and standard
-// output and error written to the files named; returns the status as RunProgram gives it.
-int RunWithFiles(const std::vector<std::string>& argv, const std::string& outFile,
-                 const std::string& errFile, Session session);
+// The platform's part of RunProgram: runs argv with standard input read from inFile (empty
+// when that is "") and standard output and error written to the files named; returns the
+// status as RunProgram gives it.
+int RunWithFiles(const std::vector<std::string>& argv, const std::string& inFile,
+                 const std::string& outFile, const std::string& errFile, Session session);
 
 // Sets this process's standard streams to pass bytes unchanged (Windows opens them in
 // text mode), so that a test's own output reads the same everywhere.

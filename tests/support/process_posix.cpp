@@ -15,8 +15,8 @@ const char kPathListSeparator = ':';
 
 void UseBinaryStandardStreams() {}
 
-int RunWithFiles(const std::vector<std::string>& argv, const std::string& outFile,
-                 const std::string& errFile, Session session) {
+int RunWithFiles(const std::vector<std::string>& argv, const std::string& inFile,
+                 const std::string& outFile, const std::string& errFile, Session session) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -25,7 +25,7 @@ int RunWithFiles(const std::vector<std::string>& argv, const std::string& outFil
     if (pid == 0) {
         if (session == Session::kDetached) setsid();
         const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int in = open(inFile.empty() ? "/dev/null" : inFile.c_str(), O_RDONLY | O_CLOEXEC);
         const int out = open(outFile.c_str(), flags, 0666);
         const int err = open(errFile.c_str(), flags, 0666);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)

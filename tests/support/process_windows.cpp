@@ -51,13 +51,14 @@ HANDLE Open(const std::string& path, bool write) {
 
 }  // namespace
 
-int RunWithFiles(const std::vector<std::string>& argv, const std::string& outFile,
-                 const std::string& errFile, Session session) {
+int RunWithFiles(const std::vector<std::string>& argv, const std::string& inFile,
+                 const std::string& outFile, const std::string& errFile, Session session) {
     std::string commandLine;
     for (const std::string& a : argv) commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
 
     int status = -1;
-    const HANDLE in = Open("NUL", false), out = Open(outFile, true), err = Open(errFile, true);
+    const HANDLE in = Open(inFile.empty() ? "NUL" : inFile, false), out = Open(outFile, true),
+                 err = Open(errFile, true);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
