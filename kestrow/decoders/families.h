@@ -230,14 +230,13 @@ public:
 
 // A relative branch, jump or call: the destination wraps to the device's flash.
 template <std::uint16_t Ones, std::uint16_t Zeros, std::int16_t (*Offset)(std::uint16_t),
-          FormatText F>
+          FormatText F, FormKind Kind>
 class RelativeForm : public Instruction {
     const std::uint16_t mask;
 
 public:
     static constexpr std::string_view key = FormKey<F>::value;
-    static constexpr FormKind kind =
-        Offset == Instruction::Offset7 ? FormKind::kBranch : FormKind::kRelativeJump;
+    static constexpr FormKind kind = Kind;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
     static constexpr bool patternOnly = true;
 
@@ -291,9 +290,9 @@ using RegisterBitForm = PatternForm<O, Z, RdBit, F>;
 template <std::uint16_t O, std::uint16_t Z, FormatText F>
 using IoBitForm = PatternForm<O, Z, IoBit, F>;
 template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using BranchForm = RelativeForm<O, Z, Instruction::Offset7, F>;
+using BranchForm = RelativeForm<O, Z, Instruction::Offset7, F, FormKind::kBranch>;
 template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using RelativeJumpForm = RelativeForm<O, Z, Instruction::Offset12, F>;
+using RelativeJumpForm = RelativeForm<O, Z, Instruction::Offset12, F, FormKind::kRelativeJump>;
 template <std::uint16_t O, std::uint16_t Z, FormatText F>
 using FarJumpForm = TwoWordForm<O, Z, FarDestination, F>;
 

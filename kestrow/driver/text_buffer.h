@@ -2,6 +2,7 @@
 // written in place, without a string or an allocation of their own.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
