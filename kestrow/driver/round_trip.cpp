@@ -1,7 +1,9 @@
 // The round trip: the listing must assemble with avra to the very image it
 // came from. Each rule answers something avra does.
-#include <cstdio>
+#include <algorithm>
+#include <bitset>
 #include <string>
+#include <vector>
 
 #include "disassembler.h"
 #include "format_text.h"
