@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "part.h"
+#include "device.h"
 
 struct CommandLine {
     enum class Action {

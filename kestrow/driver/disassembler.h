@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "instruction.h"
-#include "part.h"
+#include "device.h"
 #include "registry.h"
 #include "text_buffer.h"
 

@@ -1,4 +1,4 @@
-#include "part.h"
+#include "device.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "part.h"
+#include "device.h"
 #include "registry.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The AVR parts kestrow lists for: sizes, I/O register names and the instruction
-// forms each lacks. The table itself is generated (make_part_table.py).
+// forms each lacks. The table itself is generated (make_device_table.py).
 #pragma once
 
 #include <cstddef>
