@@ -275,11 +275,14 @@ def short_id(name):
     return name.lower()
 
 
+FAMILY_ORDER = ["AT90S", "AT90C", "ATtiny", "ATmega"]  # then the others (AT94K)
+
+
 def sort_key(part):
     m = re.match(r"(AT90[SC]|ATtiny|ATmega|AT\D*)(\d+)(.*)", part["name"])
-    family = ["AT90S", "AT90C", "ATtiny", "ATmega"].index(m.group(1)) if m.group(1) in (
-        "AT90S", "AT90C", "ATtiny", "ATmega") else 4
-    return (family, int(m.group(2)), m.group(3))
+    family = m.group(1)
+    rank = FAMILY_ORDER.index(family) if family in FAMILY_ORDER else len(FAMILY_ORDER)
+    return (rank, int(m.group(2)), m.group(3))
 
 
 def far_target_bits(part):

@@ -5,28 +5,6 @@
 #include "disassembler.h"
 #include "format_text.h"
 
-namespace {
-
-// Rows of 16 bytes as .db lines, the last row without its line feed; then a
-// line feed, which is all an empty run gives.
-void AppendDataRows(std::string& text, const std::uint8_t* bytes, std::size_t count) {
-    char byte[] = "0x00,";
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i == 0) {
-            text += "\t.db  ";
-        } else if (i % 16 == 0) {
-            text += "\n\t.db  ";
-        }
-        WriteHex(byte + 2, bytes[i], 2);
-        // No comma after the last byte of a row or of the run.
-        const bool lastOfRow = i % 16 == 15 || i == count - 1;
-        text.append(byte, lastOfRow ? 4 : 5);
-    }
-    text += "\n";
-}
-
-}  // namespace
-
 bool Disassembler::CollectEeprom() {
     const std::uint32_t offset = flashBytes();
     eeprom.assign(image + std::min(offset, imageLength), image + imageLength);
@@ -48,7 +26,7 @@ bool Disassembler::CollectEeprom() {
 
 void Disassembler::AppendDataTail() {
     std::string block;
-    AppendDataRows(block, eeprom.data(), eeprom.size());
+    AppendDataBytes(block, eeprom.data(), eeprom.size());
     for (const std::string_view piece :
          {std::string_view(ruleLine), std::string_view("\n"), std::string_view("\t\t.eseg\n"),
           std::string_view("\t\t.org 0x0000\n"), std::string_view(ruleLine), std::string_view("\n"),
@@ -56,7 +34,21 @@ void Disassembler::AppendDataTail() {
         AppendLine(piece);
 }
 
-void Disassembler::AppendDataBytes(std::string& block, std::uint32_t offset,
-                                   std::uint32_t count) const {
-    AppendDataRows(block, image + offset, count);
+// Rows of 16 bytes as .db lines, the last row without its line feed; then a
+// line feed, which is all an empty run gives.
+void Disassembler::AppendDataBytes(std::string& text, const std::uint8_t* bytes,
+                                   std::size_t count) {
+    char byte[] = "0x00,";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0) {
+            text += "\t.db  ";
+        } else if (i % 16 == 0) {
+            text += "\n\t.db  ";
+        }
+        WriteHex(byte + 2, bytes[i], 2);
+        // No comma after the last byte of a row or of the run.
+        const bool lastOfRow = i % 16 == 15 || i == count - 1;
+        text.append(byte, lastOfRow ? 4 : 5);
+    }
+    text += "\n";
 }

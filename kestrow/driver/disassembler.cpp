@@ -25,7 +25,6 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_)
       wordPointer(nullptr),
       wordAddress(0),
       wordCount(0),
-      isMega(&part_ == &Atmega161()),
       part(part_),
       messages(listing_),
       listing(listing_) {

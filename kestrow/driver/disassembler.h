@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "instruction.h"
 #include "device.h"
+#include "instruction.h"
 #include "registry.h"
 #include "text_buffer.h"
 
@@ -53,7 +53,8 @@ public:
 
     bool LoadHexFile();
     void RelabelSubroutines();
-    void AppendDataBytes(std::string& block, std::uint32_t offset, std::uint32_t count) const;
+    // The data block's rows for the bytes given.
+    static void AppendDataBytes(std::string& text, const std::uint8_t* bytes, std::size_t count);
 
     std::uint32_t maxWordAddress() const { return part.flashWords - 1; }
     std::uint32_t flashBytes() const { return 2 * part.flashWords; }
@@ -68,7 +69,6 @@ public:
     std::vector<Line> lines;
     TextBuffer text;                // the text of every line
     std::bitset<65536> labelFlags;  // destinations, by word address
-    bool isMega;
     const Part& part;
 
     // Settings of the option forms of the command line; the historic form
@@ -96,6 +96,9 @@ private:
     // the EEPROM records; false (with a message) when a byte is given twice.
     bool CollectEeprom();
     void DecodePass();
+    // "avrXXXX:" for a labelled address ("subXXXX:" once it is known to be
+    // called), written into `label`, or a tab.
+    std::string_view LabelPrefix(std::int32_t address, char (&label)[9]) const;
     void PrefixLabels();
     // Rewrites the lines that would assemble to other words than they show.
     void RoundTrip();

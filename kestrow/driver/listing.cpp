@@ -53,10 +53,14 @@ void WriteHeader(Output& out, const Part& part) {
     out.WriteLine(std::string("\t\t.device ") + part.name);
     for (const char* line : {"", ";***** I/O Register Definitions"}) out.WriteLine(line);
     for (const IoDefinition& io : part.io) {
-        char line[40] = "";
-        if (io.name)
-            std::snprintf(line, sizeof line, "\t\t.equ\t%s\t=$%02X", io.name, unsigned{io.address});
-        out.WriteLine(line);
+        if (io.name) {
+            char address[] = "\t=$00";
+            WriteHex(address + 3, io.address, 2);
+            out.Write("\t\t.equ\t");
+            out.Write(io.name);
+            out.Write(address);
+        }
+        out.Write("\n");
     }
     for (const char* line : {"", "\t\t.def\tXL\t=r26", "\t\t.def\tXH\t=r27", "\t\t.def\tYL\t=r28",
                              "\t\t.def\tYH\t=r29", "\t\t.def\tZL\t=r30", "\t\t.def\tZH\t=r31", "",
@@ -73,12 +77,20 @@ void Disassembler::Report(const std::string& message) {
     std::fflush(messages);
 }
 
+std::string_view Disassembler::LabelPrefix(std::int32_t address, char (&label)[9]) const {
+    if (!labelFlags.test(static_cast<std::size_t>(address))) return "\t";
+    std::copy_n(called.test(static_cast<std::size_t>(address)) ? "sub" : "avr", 3, label);
+    WriteHex(label + 3, static_cast<unsigned>(address), 4);
+    label[7] = ':';
+    return {label, 8};
+}
+
 void Disassembler::PrefixLabels() {
-    char label[] = "avr0000:";
+    char label[9];
     for (Line& line : lines) {
-        if (labelFlags.test(static_cast<std::size_t>(line.address))) {
-            WriteHex(label + 3, static_cast<unsigned>(line.address), 4);
-            std::copy_n(label, sizeof label - 1, text.data() + line.start);
+        const std::string_view prefix = LabelPrefix(line.address, label);
+        if (prefix.size() > 1) {
+            std::copy(prefix.begin(), prefix.end(), text.data() + line.start);
         } else {
             // The room left for a label ends in the tab of an unlabelled line.
             line.start += 7;

@@ -106,13 +106,9 @@ void Disassembler::RoundTrip() {
 // One word as data, labelled as its address is: with the prefix of the line
 // it replaces, or, for a second word, as the label flags and calls say.
 Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced) {
-    std::string prefix(replaced.substr(0, replaced.empty() ? 0 : replaced[0] == '\t' ? 1 : 8));
-    if (replaced.empty()) {
-        char label[] = "avr0000:";
-        if (called.test(static_cast<std::size_t>(address))) std::copy_n("sub", 3, label);
-        WriteHex(label + 3, static_cast<unsigned>(address), 4);
-        prefix = labelFlags.test(static_cast<std::size_t>(address)) ? label : "\t";
-    }
+    char label[9];
+    const std::string prefix(replaced.empty() ? LabelPrefix(address, label)
+                                              : replaced.substr(0, replaced[0] == '\t' ? 1 : 8));
     char data[] = "\t.dw\t0x0000\t\t; 0000 0000\n";
     const unsigned word = ReadWord(image + 2 * address);
     WriteHex(data + 7, word, 4);

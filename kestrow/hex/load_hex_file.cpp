@@ -213,10 +213,8 @@ bool Disassembler::LoadHexFile() {
         }
 
         std::uint64_t address = base + loadAddress;
-        unsigned sum = count + record.Byte(1) + record.Byte(2);  // the type is 0
         for (unsigned i = 0; i < count; ++i, ++address) {
             const std::uint8_t byte = record.Byte(4 + i);
-            sum += byte;
             if (address < memorySize) {
                 flash.Store(static_cast<std::uint32_t>(address), byte);
             } else if (eepromRecords && address >= eepromStart &&
@@ -229,7 +227,7 @@ bool Disassembler::LoadHexFile() {
                 return fail(what);
             }
         }
-        if ((sum + record.Byte(4 + count)) % 256 != 0) return fail("Bad checksum");
+        if (!record.SumIsRight()) return fail("Bad checksum");
     }
 
     imageLength = flash.length;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../listing_support.h"
 #include "../support.h"
 
 namespace k16 {
@@ -21,36 +22,15 @@ inline const std::string kHeader =
 inline const std::string kFooter = "\n         .exit";
 inline const std::string kCannotOpen = "Kestrow v1.30\nCannot open input file.\n";
 
-inline std::string Hex2(unsigned value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
-
 // One Intel HEX record with a correct checksum and an LF line end.
 inline std::string Record(std::uint16_t byteAddress, std::uint8_t type,
                           const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> fields = {static_cast<std::uint8_t>(data.size()),
-                                        static_cast<std::uint8_t>(byteAddress >> 8),
-                                        static_cast<std::uint8_t>(byteAddress), type};
-    fields.insert(fields.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    std::string text = ":";
-    for (const std::uint8_t byte : fields) {
-        text += Hex2(byte);
-        sum += byte;
-    }
-    return text + Hex2(0x100 - (sum & 0xFF)) + "\n";
+    return test_support::HexRecord(byteAddress, type, data);
 }
 
 // A data record holding `words` from word address `wordAddress`, low byte first.
 inline std::string Words(std::uint16_t wordAddress, const std::vector<std::uint16_t>& words) {
-    std::vector<std::uint8_t> bytes;
-    for (const std::uint16_t word : words) {
-        bytes.push_back(static_cast<std::uint8_t>(word));
-        bytes.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
-    return Record(static_cast<std::uint16_t>(wordAddress * 2), 0x00, bytes);
+    return Record(static_cast<std::uint16_t>(wordAddress * 2), 0x00, test_support::Bytes(words));
 }
 
 inline const std::string kEndRecord = ":00000001FF\n";

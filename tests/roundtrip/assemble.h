@@ -15,6 +15,11 @@ struct Image {
     ByteMap eeprom;  // from EEPROM address 0, as avra writes its EEPROM file
 };
 
+// The flash of the historic device letters: 16 KiB for M, 8 KiB for the rest.
+inline std::uint32_t FlashBytes(char device) {
+    return device == 'M' ? 0x4000 : 0x2000;
+}
+
 // The bytes of a HEX file as kestrow takes them for a part with `flashBytes`
 // of flash: flash below, EEPROM above it and at 0x810000 (avr-gcc's place).
 // The file is read by the tests' own reader; a fault in it fails the test.

@@ -86,7 +86,7 @@ TEST_P(RoundTripRule, ListsAndAssemblesToTheImage) {
     const std::string device(1, r.device);
     EXPECT_EQ(Listed({"-r", hex, device}), Header(r.device == 'M') + r.body + footer);
     REQUIRE_TOOL(avra, "avra");
-    ExpectRoundTrip(avra, hex, {"--round-trip", "HEX", device}, r.device == 'M' ? 0x4000 : 0x2000);
+    ExpectRoundTrip(avra, hex, {"--round-trip", "HEX", device}, FlashBytes(r.device));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, RoundTripRule, testing::ValuesIn(kRules),

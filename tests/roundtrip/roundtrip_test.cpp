@@ -29,10 +29,6 @@ using namespace test_support;
 
 namespace {
 
-std::uint32_t FlashBytes(char device) {
-    return device == 'M' ? 0x4000 : 0x2000;
-}
-
 std::string Example(const std::string& name) {
     return std::string(KESTROW_EXAMPLES_DIR) + "/" + name;
 }
