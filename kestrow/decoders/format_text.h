@@ -33,7 +33,6 @@ inline char* WriteHex(char* out, unsigned value, int width) {
 }
 
 namespace format_detail {
-
 // "00" to "FF": two digits at a time.
 inline constexpr auto hexPairs = [] {
     std::array<char, 512> pairs{};
@@ -43,14 +42,16 @@ inline constexpr auto hexPairs = [] {
     }
     return pairs;
 }();
+}  // namespace format_detail
 
-// %02X and %04X, the widths of every byte and word a line shows.
+// WriteHex for a width known at compile time; %02X and %04X, the widths of
+// every byte and word a line shows, two digits at a time.
 template <int Width>
 char* WriteHexOfWidth(char* out, unsigned value) {
     if constexpr (Width == 2 || Width == 4) {
         if (value >> (4 * Width) == 0) {
             for (int i = Width / 2 - 1; i >= 0; --i) {
-                std::copy_n(&hexPairs[2 * (value & 0xFF)], 2, out + 2 * i);
+                std::copy_n(&format_detail::hexPairs[2 * (value & 0xFF)], 2, out + 2 * i);
                 value >>= 8;
             }
             return out + Width;
@@ -58,6 +59,8 @@ char* WriteHexOfWidth(char* out, unsigned value) {
     }
     return WriteHex(out, value, Width);
 }
+
+namespace format_detail {
 
 struct Conversion {
     std::size_t literalBegin = 0, literalEnd = 0;  // text written before it

@@ -76,7 +76,7 @@ bool Disassembler::Run(const std::string& name) {
 
 void Disassembler::DecodePass() {
     const std::uint32_t count = std::min(wordCount, maxWordAddress() + 1);
-    lines.reserve(count);
+    lines.reserve(count + 9);  // and the nine lines of a data block
     text.Reserve(count * 40);
     wordAddress = 0;
     do {

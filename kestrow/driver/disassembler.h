@@ -96,9 +96,9 @@ private:
     // the EEPROM records; false (with a message) when a byte is given twice.
     bool CollectEeprom();
     void DecodePass();
-    // "avrXXXX:" for a labelled address ("subXXXX:" once it is known to be
-    // called), written into `label`, or a tab.
-    std::string_view LabelPrefix(std::int32_t address, char (&label)[9]) const;
+    // Writes the 8 characters "avrXXXX:" ("subXXXX:" once the address is
+    // known to be called) at `at` for a labelled address; false for another.
+    bool WriteLabel(char* at, std::int32_t address) const;
     void PrefixLabels();
     // Rewrites the lines that would assemble to other words than they show.
     void RoundTrip();

@@ -77,21 +77,17 @@ void Disassembler::Report(const std::string& message) {
     std::fflush(messages);
 }
 
-std::string_view Disassembler::LabelPrefix(std::int32_t address, char (&label)[9]) const {
-    if (!labelFlags.test(static_cast<std::size_t>(address))) return "\t";
-    std::copy_n(called.test(static_cast<std::size_t>(address)) ? "sub" : "avr", 3, label);
-    WriteHex(label + 3, static_cast<unsigned>(address), 4);
-    label[7] = ':';
-    return {label, 8};
+bool Disassembler::WriteLabel(char* at, std::int32_t address) const {
+    if (!labelFlags.test(static_cast<std::size_t>(address))) return false;
+    std::memcpy(at, called.test(static_cast<std::size_t>(address)) ? "sub" : "avr", 3);
+    WriteHexOfWidth<4>(at + 3, static_cast<unsigned>(address));
+    at[7] = ':';
+    return true;
 }
 
 void Disassembler::PrefixLabels() {
-    char label[9];
     for (Line& line : lines) {
-        const std::string_view prefix = LabelPrefix(line.address, label);
-        if (prefix.size() > 1) {
-            std::copy(prefix.begin(), prefix.end(), text.data() + line.start);
-        } else {
+        if (!WriteLabel(text.data() + line.start, line.address)) {
             // The room left for a label ends in the tab of an unlabelled line.
             line.start += 7;
             line.length -= 7;

@@ -106,14 +106,15 @@ void Disassembler::RoundTrip() {
 // One word as data, labelled as its address is: with the prefix of the line
 // it replaces, or, for a second word, as the label flags and calls say.
 Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced) {
-    char label[9];
-    const std::string prefix(replaced.empty() ? LabelPrefix(address, label)
-                                              : replaced.substr(0, replaced[0] == '\t' ? 1 : 8));
+    char label[8];
+    const std::string prefix(!replaced.empty() ? replaced.substr(0, replaced[0] == '\t' ? 1 : 8)
+                             : WriteLabel(label, address) ? std::string_view(label, 8)
+                                                          : std::string_view("\t"));
     char data[] = "\t.dw\t0x0000\t\t; 0000 0000\n";
     const unsigned word = ReadWord(image + 2 * address);
-    WriteHex(data + 7, word, 4);
-    WriteHex(data + 15, static_cast<unsigned>(address), 4);
-    WriteHex(data + 20, word, 4);
+    WriteHexOfWidth<4>(data + 7, word);
+    WriteHexOfWidth<4>(data + 15, static_cast<unsigned>(address));
+    WriteHexOfWidth<4>(data + 20, word);
     Line line;
     line.address = address;
     line.words = 1;

@@ -83,18 +83,22 @@ private:
 struct Record {
     std::uint64_t digitCount = 0;
     std::uint8_t digits[longestRecord];
+    // After Decode: the bytes of the digit pairs, and their sum.
+    std::uint8_t bytes[longestRecord / 2];
+    unsigned sum = 0;
 
     // The byte that digit pair `i` stands for.
-    std::uint8_t Byte(unsigned i) const {
+    std::uint8_t Pair(unsigned i) const {
         return static_cast<std::uint8_t>(digits[2 * i] << 4 | digits[2 * i + 1]);
+    }
+    // For a record of the right length: every pair once, as a byte and into the sum.
+    void Decode() {
+        sum = 0;
+        for (unsigned i = 0; i < digitCount / 2; ++i) sum += bytes[i] = Pair(i);
     }
     // The checksum makes the sum of the count, address, type, data and
     // checksum bytes a multiple of 256.
-    bool SumIsRight() const {
-        unsigned sum = 0;
-        for (unsigned i = 0; i < Byte(0) + 5u; ++i) sum += Byte(i);
-        return sum % 256 == 0;
-    }
+    bool SumIsRight() const { return sum % 256 == 0; }
 };
 
 enum class LineKind { none, empty, unmarked, notAllowed, record, unreadable };
@@ -197,16 +201,18 @@ bool Disassembler::LoadHexFile() {
         if (record.digitCount == 0) continue;
         if (record.digitCount == 1) return fail("Length error");
 
-        const unsigned count = record.Byte(0);
+        const unsigned count = record.Pair(0);
         if (record.digitCount != 2 * count + 10) return fail("Data record length error");
-        const unsigned loadAddress = record.Byte(1) * 256 + record.Byte(2);
-        const unsigned type = record.Byte(3);
+        record.Decode();
+        const std::uint8_t* const bytes = record.bytes;
+        const unsigned loadAddress = bytes[1] * 256 + bytes[2];
+        const unsigned type = bytes[3];
 
         if (type != 0) {
             // Of the other records only the extended address ones are acted on.
             if ((type == 2 || type == 4) && count == 2) {
                 if (!record.SumIsRight()) return fail("Bad checksum");
-                const std::uint64_t value = record.Byte(4) * 256 + record.Byte(5);
+                const std::uint64_t value = bytes[4] * 256 + bytes[5];
                 base = type == 2 ? value * 16 : value << 16;
             }
             continue;
@@ -214,7 +220,7 @@ bool Disassembler::LoadHexFile() {
 
         std::uint64_t address = base + loadAddress;
         for (unsigned i = 0; i < count; ++i, ++address) {
-            const std::uint8_t byte = record.Byte(4 + i);
+            const std::uint8_t byte = bytes[4 + i];
             if (address < memorySize) {
                 flash.Store(static_cast<std::uint32_t>(address), byte);
             } else if (eepromRecords && address >= eepromStart &&
