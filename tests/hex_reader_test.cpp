@@ -127,7 +127,8 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
          e + "Characters found which are not allowed. Line #1\n"},
         {"a megabyte of digits", endRecord + ":" + std::string(megabyte, '0') + "\n",
          e + "Data record length error. Line #2\n"},
-        {"a megabyte of text before the record mark", endRecord + std::string(megabyte, 'x') + ":0G\n",
+        {"a megabyte of text before the record mark",
+         endRecord + std::string(megabyte, 'x') + ":0G\n",
          e + "Characters found which are not allowed. Line #2\n"},
         {"lines after a megabyte line keep their numbers",
          ":" + std::string(megabyte, ' ') + "\n\n" + std::string(megabyte, 'x') + "\n",
@@ -462,7 +463,7 @@ TEST(HexReader, AReadErrorIsNotTheEndOfTheInput) {
         const PipeAsStandardInput input(c.bytes, true);
         const Load load = LoadFile("-", DashIsStandardInput);
         EXPECT_FALSE(load.ok);
-        EXPECT_EQ(load.messages, "Can't open -\n");
+        EXPECT_EQ(load.messages, "Can't open standard input\n");
         EXPECT_EQ(load.disassembler->imageLength, 0u);
     }
 }

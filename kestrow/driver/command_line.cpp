@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -22,66 +23,100 @@ struct Options {
     std::string error;  // the first fault, empty when none
 };
 
-// GNU style, options first: "-p PART", "-pPART", "--part PART", "--part=PART";
-// "--" ends the options, "-" is the file name of standard input.
+enum class Takes { kNothing, kPart };
+
+struct OptionSpec {
+    const char* name;  // the long name without "--"
+    char letter;       // the short name, 0 for none
+    Takes takes;
+    void (*set)(Options&, const std::string& value);
+};
+
+constexpr OptionSpec optionSpecs[] = {
+    {"part", 'p', Takes::kPart,
+     [](Options& o, const std::string& v) {
+         o.partName = v;
+         o.partGiven = true;
+     }},
+    {"round-trip", 'r', Takes::kNothing,
+     [](Options& o, const std::string&) { o.roundTrip = true; }},
+    {"list-parts", 0, Takes::kNothing, [](Options& o, const std::string&) { o.listParts = true; }},
+    {"help", 'h', Takes::kNothing, [](Options& o, const std::string&) { o.help = true; }},
+    {"version", 'V', Takes::kNothing, [](Options& o, const std::string&) { o.version = true; }},
+};
+
+const OptionSpec* ByLetter(char letter) {
+    for (const OptionSpec& spec : optionSpecs)
+        if (spec.letter == letter) return &spec;
+    return nullptr;
+}
+
+// GNU style: "-p PART", "-pPART", "--part PART", "--part=PART", any
+// unambiguous prefix of a long name; options may follow the file names, as
+// GNU programs take them, until "--" ends the options; "-" is the file name
+// of standard input.
 Options ParseOptions(const std::vector<std::string>& arguments) {
+    std::vector<LongOptionName> longNames;
+    for (const OptionSpec& spec : optionSpecs) longNames.push_back({spec.name});
     Options o;
     std::size_t i = 0;
-    const auto value = [&](const std::string& option, std::string inline_value,
-                           bool hasInline) -> std::string {
-        if (hasInline) return inline_value;
-        if (i + 1 < arguments.size()) return arguments[++i];
-        o.error = "option '" + option + "' needs a PART";
-        return "";
+    // The value of an option that takes one: the rest of its argument or the next one.
+    const auto take = [&](const OptionSpec& spec, const std::string& shown,
+                          const std::string* inlineValue) {
+        if (inlineValue) {
+            spec.set(o, *inlineValue);
+        } else if (i + 1 < arguments.size()) {
+            spec.set(o, arguments[++i]);
+        } else {
+            o.error = "option '" + shown + "' needs a PART";
+        }
     };
     for (; i < arguments.size() && o.error.empty(); ++i) {
         const std::string& a = arguments[i];
         if (a == "--") {
-            ++i;
+            o.positional.insert(o.positional.end(), arguments.begin() + i + 1, arguments.end());
             break;
         }
-        if (!IsOption(a)) break;
+        if (!IsOption(a)) {
+            o.positional.push_back(a);
+            continue;
+        }
         if (a.starts_with("--")) {
             const std::size_t equals = a.find('=');
-            const std::string name = a.substr(0, equals);
-            const bool hasValue = equals != std::string::npos;
-            if (name == "--part") {
-                o.partName = value(name, hasValue ? a.substr(equals + 1) : "", hasValue);
-                o.partGiven = true;
-            } else if (hasValue &&
-                       (name == "--help" || name == "--version" || name == "--list-parts")) {
-                o.error = "option '" + name + "' takes no value";
-            } else if (name == "--help") {
-                o.help = true;
-            } else if (name == "--version") {
-                o.version = true;
-            } else if (name == "--list-parts") {
-                o.listParts = true;
-            } else if (name == "--round-trip") {
-                o.roundTrip = true;
+            const std::string typed =
+                a.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const LongOptionMatch match = MatchLongOption(typed, longNames);
+            if (!match.error.empty()) {
+                o.error = match.error;
+                continue;
+            }
+            const OptionSpec& spec = optionSpecs[match.index];
+            const std::string shown = std::string("--") + spec.name;
+            const std::string value = equals == std::string::npos ? "" : a.substr(equals + 1);
+            if (spec.takes == Takes::kNothing) {
+                if (equals != std::string::npos) {
+                    o.error = "option '" + shown + "' takes no value";
+                } else {
+                    spec.set(o, "");
+                }
             } else {
-                o.error = "unknown option '" + name + "'";
+                take(spec, shown, equals == std::string::npos ? nullptr : &value);
             }
             continue;
         }
         for (std::size_t j = 1; j < a.size() && o.error.empty(); ++j) {
-            if (a[j] == 'p') {
-                o.partName = value("-p", a.substr(j + 1), j + 1 < a.size());
-                o.partGiven = true;
-                break;
-            }
-            if (a[j] == 'h') {
-                o.help = true;
-            } else if (a[j] == 'V') {
-                o.version = true;
-            } else if (a[j] == 'r') {
-                o.roundTrip = true;
-            } else {
+            const OptionSpec* spec = ByLetter(a[j]);
+            if (!spec) {
                 o.error = std::string("unknown option '-") + a[j] + "'";
+            } else if (spec->takes == Takes::kNothing) {
+                spec->set(o, "");
+            } else {
+                const std::string rest = a.substr(j + 1);
+                take(*spec, std::string("-") + a[j], rest.empty() ? nullptr : &rest);
+                break;
             }
         }
     }
-    if (o.error.empty()) o.positional.assign(arguments.begin() + i, arguments.end());
     return o;
 }
 
@@ -94,11 +129,42 @@ std::string UnknownPart(const std::string& name) {
     return message + " (kestrow --list-parts lists the parts it knows)";
 }
 
+// The historic command line: no argument that looks like an option.
+bool HistoricShape(const std::vector<std::string>& arguments) {
+    return std::none_of(arguments.begin(), arguments.end(),
+                        [](const std::string& a) { return a.starts_with('-'); });
+}
+
 }  // namespace
+
+LongOptionMatch MatchLongOption(const std::string& typed, std::span<const LongOptionName> names) {
+    LongOptionMatch match;
+    std::vector<std::size_t> candidates;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const std::string_view name = names[n].name;
+        if (name == typed) {
+            match.index = n;
+            return match;
+        }
+        if (!typed.empty() && name.starts_with(typed)) candidates.push_back(n);
+    }
+    if (candidates.size() == 1) {
+        match.index = candidates[0];
+    } else if (candidates.empty()) {
+        match.error = "unknown option '--" + typed + "'";
+    } else {
+        match.error = "option '--" + typed + "' is ambiguous; possibilities:";
+        for (const std::size_t n : candidates)
+            match.error += std::string(" '--") + names[n].name + "'";
+    }
+    return match;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
-    if (arguments.size() == 2 && !arguments[0].starts_with('-') && !arguments[1].starts_with('-')) {
+    if (HistoricShape(arguments)) {
+        // Exactly as it always was: two arguments list, any other count is the usage text.
+        if (arguments.size() != 2) return line;
         line.action = CommandLine::Action::kList;
         line.historic = true;
         line.hexFile = arguments[0];
@@ -121,9 +187,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (!error.empty()) {
-        // Where the historic program printed its usage text, it still does.
-        line.action =
-            arguments.size() == 2 ? CommandLine::Action::kUsageError : CommandLine::Action::kUsage;
+        line.action = CommandLine::Action::kUsageError;
         line.error = error;
         return line;
     }

@@ -2,6 +2,8 @@
 // always was) and the option forms beside it.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,3 +28,14 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// A long option as the user may type it: its whole name or any prefix that no
+// other name shares.
+struct LongOptionName {
+    const char* name;  // without "--"
+};
+struct LongOptionMatch {
+    std::size_t index = 0;  // of the name matched
+    std::string error;      // unknown or ambiguous; empty for a match
+};
+LongOptionMatch MatchLongOption(const std::string& typed, std::span<const LongOptionName> names);

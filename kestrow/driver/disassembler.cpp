@@ -53,6 +53,13 @@ bool Disassembler::Run(const std::string& name) {
         return false;
     }
     if (!CollectEeprom()) return false;
+    if (roundTrip) TrimErasedEeprom();
+    // Far more bytes than the part holds: most likely an image for another part.
+    if (explain && imageLength > flashBytes() && eeprom.size() > part.eepromBytes) {
+        Report("warning: the image holds " + std::to_string(imageLength) +
+               " bytes, more than the " + std::to_string(flashBytes()) + " bytes of flash of the " +
+               part.name + "; check that -p names the part it is for");
+    }
     if (roundTrip) {
         // What the file leaves out is erased flash, and so is what follows
         // the image: the last word of an odd image and the second word of a

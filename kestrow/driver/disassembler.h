@@ -13,8 +13,12 @@
 #include "registry.h"
 #include "text_buffer.h"
 
-// Text of the first usage line and of the listing's first header line.
+// Text of the first usage line and of the listing's first header line, and the
+// version it names, the one version --version and the manual pages give.
 inline constexpr char programTitle[] = "Kestrow v2.04Beta ";
+inline constexpr char programVersion[] = "2.04Beta";
+static_assert(std::string_view(programTitle).substr(9, sizeof programVersion - 1) ==
+              std::string_view(programVersion));
 // The separator line: ';' and 73 dashes.
 inline constexpr char ruleLine[] =
     ";-------------------------------------------------------------------------";
@@ -102,6 +106,8 @@ private:
     void PrefixLabels();
     // Rewrites the lines that would assemble to other words than they show.
     void RoundTrip();
+    // Drops the erased bytes at the end of the EEPROM data.
+    void TrimErasedEeprom();
     // Whether the EEPROM data fits the part's EEPROM; a message when not.
     bool EepromFits();
     // The word at `address` as a .dw line, with the label prefix of the line

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char programName[] = "kestrow";
-constexpr char version[] = "2.04Beta";
 
 void PrintUsage(const char* program) {
     std::printf("%s\n", programTitle);
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
             PrintHelp(program);
             break;
         case CommandLine::Action::kVersion:
-            std::printf("%s %s\n", programName, version);
+            std::printf("%s %s\n", programName, programVersion);
             break;
         case CommandLine::Action::kListParts:
             PrintParts();

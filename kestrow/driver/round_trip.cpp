@@ -18,9 +18,12 @@ std::uint32_t FarDestination(std::uint16_t first, std::uint16_t second) {
 
 }  // namespace
 
-bool Disassembler::EepromFits() {
+void Disassembler::TrimErasedEeprom() {
     // Trailing erased bytes are what avra leaves unwritten anyway.
     while (!eeprom.empty() && eeprom.back() == 0xFF) eeprom.pop_back();
+}
+
+bool Disassembler::EepromFits() {
     if (eeprom.size() <= part.eepromBytes) return true;
     Report(std::to_string(eeprom.size()) + " bytes of EEPROM data do not fit the " +
            std::to_string(part.eepromBytes) + " bytes of EEPROM of the " + part.name);

@@ -165,7 +165,8 @@ bool Disassembler::LoadHexFile() {
     const bool fromStandardInput = standardInputAsDash && fileName == "-";
     std::FILE* const file = fromStandardInput ? stdin : std::fopen(fileName.c_str(), "rb");
     const std::unique_ptr<std::FILE, FileCloser> owned(fromStandardInput ? nullptr : file);
-    const std::string cannotOpen = "Can't open " + fileName;
+    const std::string cannotOpen =
+        "Can't open " + (fromStandardInput ? std::string("standard input") : fileName);
     if (!file) {
         Report(cannotOpen);
         return false;

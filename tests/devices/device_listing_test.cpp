@@ -89,7 +89,10 @@ TEST(PartListing, EepromDataBeyondThePartsEepromIsListedWithAWarning) {
     const RunResult run =
         RunProgram({kestrow, "-p", "t13", dir.Write("image.hex", HexFile(image))});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "kestrow: warning: 65 bytes of EEPROM data, the ATtiny13 has 64\n");
+    EXPECT_EQ(run.err,
+              "kestrow: warning: the image holds 1089 bytes, more than the 1024 bytes of flash of "
+              "the ATtiny13; check that -p names the part it is for\n"
+              "kestrow: warning: 65 bytes of EEPROM data, the ATtiny13 has 64\n");
     EXPECT_NE(run.out.find("\t.db  0xA5\n" + rule), std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "listing_support.h"
 #include "support.h"
 
@@ -87,31 +88,75 @@ TEST(Options, ShapesOfTheCommandLine) {
         std::string err;
         int status;
     } cases[] = {
-        // Shapes the historic program answered with its usage text still get it.
-        {{"-x"}, "usage", "", failed},
-        {{"-p"}, "usage", "", failed},
-        {{"--part=m328p"}, "usage", "", failed},
-        {{"-x", hex, "F"}, "usage", "", failed},
-        {{"-p", "m328p", hex, "F"}, "usage", "", failed},
-        {{"-p", "m328p", "--", hex, "F"}, "usage", "", failed},
-        {{"--", hex, "F", "x"}, "usage", "", failed},
-        // Two arguments were a listing before: the option forms explain.
+        // Without an argument that starts with '-', any count but two is the usage text.
+        {{}, "usage", "", failed},
+        {{hex}, "usage", "", failed},
+        {{hex, "F", "x"}, "usage", "", failed},
+        // With one, every fault is a message on standard error, whatever the count.
+        {{"-x"}, "", "kestrow: unknown option '-x'\n" + Hint(), failed},
         {{"-x", hex}, "", "kestrow: unknown option '-x'\n" + Hint(), failed},
+        {{"-x", hex, "F"}, "", "kestrow: unknown option '-x'\n" + Hint(), failed},
         {{"--bogus", hex}, "", "kestrow: unknown option '--bogus'\n" + Hint(), failed},
-        {{"--help=yes", hex}, "", "kestrow: option '--help' takes no value\n" + Hint(), failed},
+        {{"--bogus=1", hex}, "", "kestrow: unknown option '--bogus'\n" + Hint(), failed},
+        {{"-p", "m88", "--bogus", hex}, "", "kestrow: unknown option '--bogus'\n" + Hint(), failed},
+        {{"-p"}, "", "kestrow: option '-p' needs a PART\n" + Hint(), failed},
+        {{"--part"}, "", "kestrow: option '--part' needs a PART\n" + Hint(), failed},
+        {{"--p"}, "", "kestrow: option '--part' needs a PART\n" + Hint(), failed},
         {{"-p", "m328p"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
+        {{"--part=m328p"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
+        {{"-r", "-p", "m88"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
         {{"--", hex},
          "",
          "kestrow: no DEVICE given: a letter (F or M) after HEXFILE, or -p PART before it\n" +
              Hint(),
          failed},
-        {{"-p", "m161", hex, "M"}, "usage", "", failed},
-        {{"-pm161", hex, "M"}, "usage", "", failed},
-        {{"--part=m161", hex, "M"}, "usage", "", failed},
+        {{"-p", "m88", hex, "extra"},
+         "",
+         "kestrow: give either -p PART or a DEVICE letter, not both\n" + Hint(),
+         failed},
+        {{"-p", "m88", hex, "F", "x"}, "", "kestrow: too many arguments\n" + Hint(), failed},
+        {{"--", hex, "F", "x"}, "", "kestrow: too many arguments\n" + Hint(), failed},
+        {{"-p", "m328p", hex, "M"},
+         "",
+         "kestrow: give either -p PART or a DEVICE letter, not both\n" + Hint(),
+         failed},
+        {{"-p", "m328p", "--", hex, "F"},
+         "",
+         "kestrow: give either -p PART or a DEVICE letter, not both\n" + Hint(),
+         failed},
+        {{"-pm161", hex, "M"},
+         "",
+         "kestrow: give either -p PART or a DEVICE letter, not both\n" + Hint(),
+         failed},
+        // Options that take no value refuse one.
+        {{"--help=yes", hex}, "", "kestrow: option '--help' takes no value\n" + Hint(), failed},
+        {{"--version=1"}, "", "kestrow: option '--version' takes no value\n" + Hint(), failed},
+        {{"--list-parts=1"},
+         "",
+         "kestrow: option '--list-parts' takes no value\n" + Hint(),
+         failed},
+        {{"--list-parts=foo"},
+         "",
+         "kestrow: option '--list-parts' takes no value\n" + Hint(),
+         failed},
+        {{"--round-trip=no", "-p", "m88", hex},
+         "",
+         "kestrow: option '--round-trip' takes no value\n" + Hint(),
+         failed},
+        {{"--ro=no", hex, "F"},
+         "",
+         "kestrow: option '--round-trip' takes no value\n" + Hint(),
+         failed},
+        // Listings: "--" alone, a prefix of a long option, options after the file.
         {{"--part=m161", "--", hex}, "", "", 0},
+        {{"--round", hex, "F"}, "", "", 0},
+        {{"--pa=m88", hex}, "", "", 0},
+        {{hex, "-p", "m88"}, "", "", 0},
+        {{hex, "--", "F"}, "", "", 0},
         // Information, on standard output, exit 0.
         {{"-V"}, "kestrow 2.04Beta\n", "", 0},
         {{"--version"}, "kestrow 2.04Beta\n", "", 0},
+        {{"--vers"}, "kestrow 2.04Beta\n", "", 0},
         // An unknown part is a failure that suggests names.
         {{"-p", "atmega382p", hex},
          "",
@@ -140,14 +185,18 @@ TEST(Options, ShapesOfTheCommandLine) {
     }
 }
 
+// The help text is a golden file, with {program} where the name as typed stands.
 TEST(Options, HelpAndPartListing) {
     const RunResult help = Kestrow({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Kestrow v2.04Beta \n", 0), 0u);
-    for (const char* option : {"-p, --part=PART", "--list-parts", "-h, --help", "-V, --version"})
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    std::string golden = ReadFile(std::string(KESTROW_GOLDEN) + "/help.txt");
+    for (std::size_t at = 0; (at = golden.find("{program}", at)) != std::string::npos;
+         at += kestrow.size())
+        golden.replace(at, 9, kestrow);
+    EXPECT_EQ(help.out, golden);
     EXPECT_EQ(Kestrow({"-h"}).out, help.out);
+    EXPECT_EQ(Kestrow({"--he"}).out, help.out);
 
     const RunResult parts = Kestrow({"--list-parts"});
     EXPECT_EQ(parts.status, 0);
@@ -196,4 +245,73 @@ TEST(Options, DashReadsStandardInput) {
     EXPECT_EQ(letter.out, Kestrow({hex, "F"}).out);
     // Nothing on standard input: an empty image.
     EXPECT_EQ(Kestrow({"-p", "m328p", "-"}).err, "kestrow: standard input holds no flash data\n");
+    // Standard input that cannot be read is called by its name as well.
+    const RunResult unreadable =
+        RunProgram({kestrow, "-p", "m328p", "-"}, "", Session::kInherited, dir.path().string());
+    EXPECT_EQ(unreadable.err, "kestrow: Can't open standard input\n");
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_EQ(unreadable.status, failed);
+}
+
+// One version: --version, the listing's title and both manual pages' headers.
+TEST(Options, OneVersionEverywhere) {
+    const RunResult run = Kestrow({"--version"});
+    ASSERT_EQ(run.out.rfind("kestrow ", 0), 0u);
+    const std::string version = run.out.substr(8, run.out.size() - 9);
+    EXPECT_EQ(Kestrow({}).out.rfind("Kestrow v" + version + " \n", 0), 0u);
+    const std::string manual = ReadFile(std::string(KESTROW_MANUALS) + "/kestrow.1");
+    EXPECT_NE(manual.find("\"kestrow " + version + "\" \"User Commands\""), std::string::npos);
+}
+
+// Any prefix that one long name alone has is that name; a shared one names them all.
+TEST(Options, LongOptionPrefixes) {
+    const LongOptionName names[] = {{"part"}, {"plain"}, {"round-trip"}};
+    const struct {
+        const char* typed;
+        std::size_t index;
+        const char* error;
+    } cases[] = {
+        {"part", 0, ""},
+        {"par", 0, ""},
+        {"pl", 1, ""},
+        {"r", 2, ""},
+        {"round-trip", 2, ""},
+        {"p", 0, "option '--p' is ambiguous; possibilities: '--part' '--plain'"},
+        {"parts", 0, "unknown option '--parts'"},
+        {"", 0, "unknown option '--'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const LongOptionMatch match = MatchLongOption(c.typed, names);
+        EXPECT_EQ(match.error, c.error);
+        if (match.error.empty()) {
+            EXPECT_EQ(match.index, c.index);
+        }
+    }
+}
+
+// An image far larger than the part: the message says so before anything else.
+TEST(Options, AnImageLargerThanThePartIsNamedAsSuch) {
+    TempDir dir;
+    // 2048 bytes of ldi words for the ATtiny10, which has 1024 bytes of flash and no EEPROM.
+    const std::string hex =
+        dir.Write("a.hex", HexFile(Bytes(std::vector<std::uint16_t>(1024, 0xE000))));
+    const std::string tooLarge =
+        "kestrow: warning: the image holds 2048 bytes, more than the 1024 bytes of flash of the "
+        "ATtiny10; check that -p names the part it is for\n";
+    const RunResult listed = Kestrow({"-p", "t10", hex});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err,
+              tooLarge + "kestrow: warning: 1024 bytes of EEPROM data, the ATtiny10 has 0\n");
+    EXPECT_NE(listed.out.find("\t\t.eseg\n"), std::string::npos);
+    const RunResult roundTrip = Kestrow({"-r", "-p", "t10", hex});
+    EXPECT_EQ(roundTrip.status, failed);
+    EXPECT_EQ(roundTrip.out, "");
+    EXPECT_EQ(roundTrip.err, tooLarge +
+                                 "kestrow: 1024 bytes of EEPROM data do not fit the 0 bytes of "
+                                 "EEPROM of the ATtiny10\n");
+    // Within flash and EEPROM together, the EEPROM warning alone: 1024 + 64 bytes for the ATtiny13.
+    const std::string fits =
+        dir.Write("b.hex", HexFile(Bytes(std::vector<std::uint16_t>(544, 0xE000))));
+    EXPECT_EQ(Kestrow({"-p", "t13", fits}).err, "");
 }

@@ -233,9 +233,15 @@ TEST_P(RoundTripLimit, AssemblesToTheImageWithTheRoundTripOption) {
     const RunResult run = RunProgram({KESTROW_BINARY, "-r", hexFile, device});
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              std::string("kestrow: 513 bytes of EEPROM data do not fit the 512 bytes of ") +
-                  "EEPROM of the " + (limit.device == 'M' ? "ATmega161" : "AT90S8515") + "\n");
+    const std::string part = limit.device == 'M' ? "ATmega161" : "AT90S8515";
+    const unsigned flash = FlashBytes(limit.device);
+    EXPECT_EQ(run.err, "kestrow: warning: the image holds " + std::to_string(flash + 513) +
+                           " bytes, more than the " + std::to_string(flash) +
+                           " bytes of flash of the " + part +
+                           "; check that -p names the part it is for\n"
+                           "kestrow: 513 bytes of EEPROM data do not fit the 512 bytes of "
+                           "EEPROM of the " +
+                           part + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, RoundTripLimit, testing::ValuesIn(kLimits),
