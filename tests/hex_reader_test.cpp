@@ -31,10 +31,11 @@ struct Load {
 // Changes the reader's settings before a load.
 using SetUp = std::function<void(Disassembler&)>;
 
-Load LoadFile(const std::string& path, const SetUp& setUp = nullptr) {
+Load LoadFile(const std::string& path, const Settings& settings = {},
+              const SetUp& setUp = nullptr) {
     Load load;
     MemoryStream out;
-    load.disassembler = std::make_unique<Disassembler>(false, out.get());
+    load.disassembler = std::make_unique<Disassembler>(At90s8515(), out.get(), settings);
     load.disassembler->fileName = path;
     if (setUp) setUp(*load.disassembler);
     load.ok = load.disassembler->LoadHexFile();
@@ -42,14 +43,18 @@ Load LoadFile(const std::string& path, const SetUp& setUp = nullptr) {
     return load;
 }
 
-Load LoadText(const std::string& contents, const SetUp& setUp = nullptr) {
+Load LoadText(const std::string& contents, const Settings& settings = {},
+              const SetUp& setUp = nullptr) {
     TempDir dir;
-    return LoadFile(dir.Write("image.hex", contents), setUp);
+    return LoadFile(dir.Write("image.hex", contents), settings, setUp);
 }
 
-void KeepEepromRecords(Disassembler& d) {
-    d.eepromRecords = true;
+Settings KeepOtherMemories() {
+    Settings settings;
+    settings.otherMemories = true;
+    return settings;
 }
+const Settings KeepEepromRecords = KeepOtherMemories();
 
 // Far longer than any record: such lines are still counted and checked.
 const std::size_t megabyte = 1 << 20;
@@ -253,7 +258,7 @@ TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
 
     // The gap between the two out-of-order records reads as erased flash.
     const Load load = LoadText(cases[0].contents);
-    const std::uint8_t* image = load.disassembler->image;
+    const std::uint8_t* image = load.disassembler->image.data();
     EXPECT_EQ(image[0x00], 0x10);
     EXPECT_EQ(image[0x0F], 0x1F);
     EXPECT_TRUE(std::all_of(image + 0x10, image + 0x100, [](std::uint8_t b) { return b == 0xFF; }));
@@ -276,8 +281,7 @@ TEST(HexReader, ExtendedSegmentAddressMovesTheRecordsAfterIt) {
 
 TEST(HexReader, NothingOfAFaultyFileReachesTheImage) {
     const Load load = LoadText(":020000001234B8\n" + eepromBase + ":0100030011EB\n:0100000001FF\n",
-                               [](Disassembler& d) {
-                                   KeepEepromRecords(d);
+                               KeepEepromRecords, [](Disassembler& d) {
                                    d.eepromRecordBytes = {0x5A};
                                    d.imageGiven.set(7);
                                    d.eepromGiven.set(9);
@@ -331,7 +335,7 @@ TEST(HexReader, EepromRecordsAreKeptApartWhenAsked) {
     EXPECT_EQ(last.disassembler->eepromRecordBytes[0xFFFE], 0xFF);
 }
 
-TEST(HexReader, WithEepromRecordsOtherAddressesPastTheImageAreStillFaults) {
+TEST(HexReader, WithOtherMemoriesOtherAddressesPastTheImageAreStillFaults) {
     const std::string e = "Syntax error in HEX-File: Address position found is to big ";
     const struct {
         const char* why;
@@ -342,12 +346,12 @@ TEST(HexReader, WithEepromRecordsOtherAddressesPastTheImageAreStillFaults) {
          e + "0x10000>0xFFFF. Line #2\n"},
         {"just before the EEPROM", ":0200000400807A\n:01FFFF0055AC\n",
          e + "0x80FFFF>0xFFFF. Line #2\n"},
-        {"just past the EEPROM",
-         ":020000040082"
-         "78\n:0100000055AA\n",
-         e + "0x820000>0xFFFF. Line #2\n"},
-        {"a record running past the EEPROM", eepromBase + ":02FFFF00AABB9B\n",
-         e + "0x820000>0xFFFF. Line #2\n"},
+        {"just past the fuses", ":02000004008278\n:01002000558A\n",
+         e + "0x820020>0xFFFF. Line #2\n"},
+        {"a record running past the lock bits", ":02000004008377\n:02001F00AABB7A\n",
+         e + "0x830020>0xFFFF. Line #2\n"},
+        {"past the signature", ":02000004008575\n:0100000055AA\n",
+         e + "0x850000>0xFFFF. Line #2\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -356,6 +360,26 @@ TEST(HexReader, WithEepromRecordsOtherAddressesPastTheImageAreStillFaults) {
         EXPECT_EQ(load.messages, c.message);
         EXPECT_TRUE(load.disassembler->eepromRecordBytes.empty());
     }
+}
+
+// avr-objcopy's places for the fuses, lock bits and signature of a whole ELF file.
+TEST(HexReader, FusesLockBitsAndSignatureAreKeptApart) {
+    const std::string memories =
+        ":02000004008278\n:03000000E2D9FD45\n"
+        ":02000004008377\n:01000000FC03\n"
+        ":02000004008476\n:030000001E950F3B\n";
+    const Load load = LoadText(":020000001234B8\n" + memories + endRecord, KeepEepromRecords);
+    ASSERT_TRUE(load.ok) << load.messages;
+    const Disassembler& d = *load.disassembler;
+    EXPECT_EQ(d.imageLength, 2u);
+    EXPECT_EQ(d.fuses.bytes, (std::vector<std::uint8_t>{0xE2, 0xD9, 0xFD}));
+    EXPECT_EQ(d.fuses.given, 7u);
+    EXPECT_EQ(d.lockBits.bytes, std::vector<std::uint8_t>{0xFC});
+    EXPECT_EQ(d.signature.bytes, (std::vector<std::uint8_t>{0x1E, 0x95, 0x0F}));
+    // Without the option forms they are faults, as they always were.
+    EXPECT_EQ(
+        LoadText(memories).messages,
+        "Syntax error in HEX-File: Address position found is to big 0x820000>0xFFFF. Line #2\n");
 }
 
 TEST(HexReader, RecordsTheBytesEachMemoryWasGiven) {
@@ -419,9 +443,12 @@ private:
     int writer_ = -1;
 };
 
-void DashIsStandardInput(Disassembler& d) {
-    d.standardInputAsDash = true;
+Settings DashReadsStandardInput() {
+    Settings settings;
+    settings.standardInputAsDash = true;
+    return settings;
 }
+const Settings DashIsStandardInput = DashReadsStandardInput();
 
 }  // namespace
 

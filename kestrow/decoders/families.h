@@ -146,12 +146,12 @@ struct IoRr {
 
 // ---- Operand layouts of the two-word forms ---------------------------------
 
-// 1001 010k kkkk 11xk kkkk kkkk kkkk kkkk: jmp, call (the low bits of the second
-// word that the part's flash needs; 13 in the historic listing)
+// 1001 010k kkkk 11xk kkkk kkkk kkkk kkkk: jmp, call (the low bits of the 22 that
+// the part's flash needs; 13 in the historic listing)
 struct FarDestination {
     static constexpr auto kind = FormKind::kFar;
-    static std::int32_t Target(std::uint16_t, std::uint16_t w2, const DecodeContext& c) {
-        return w2 & c.farTargetMask;
+    static std::int32_t Target(std::uint16_t w, std::uint16_t w2, const DecodeContext& c) {
+        return static_cast<std::int32_t>(Instruction::FarAddress(w, w2) & c.farTargetMask);
     }
     static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext& c) {
         return std::tuple{static_cast<unsigned>(Target(w, w2, c))};
@@ -232,7 +232,7 @@ public:
 template <std::uint16_t Ones, std::uint16_t Zeros, std::int16_t (*Offset)(std::uint16_t),
           FormatText F, FormKind Kind>
 class RelativeForm : public Instruction {
-    const std::uint16_t mask;
+    const std::uint32_t mask;
 
 public:
     static constexpr std::string_view key = FormKey<F>::value;
@@ -240,7 +240,7 @@ public:
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
     static constexpr bool patternOnly = true;
 
-    explicit RelativeForm(std::uint16_t branchMask) : mask(branchMask) {}
+    explicit RelativeForm(std::uint32_t branchMask) : mask(branchMask) {}
     static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);

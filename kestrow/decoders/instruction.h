@@ -20,7 +20,7 @@ constexpr void NextWord(WordPointer& word) {
 // print and how many bits of a jmp or call destination they show.
 struct DecodeContext {
     const char* ioNames[64] = {};  // null where the part names no register
-    std::uint16_t farTargetMask = 0x1FFF;
+    std::uint32_t farTargetMask = 0x1FFF;
 
     // The name of I/O address a, or "$XX". Not reentrant, as IoRegisterName.
     const char* IoName(std::uint16_t a) const;
@@ -79,6 +79,13 @@ public:
         return static_cast<std::uint16_t>(((w >> 5) & 0x30) + (w & 0xF));
     }
 
+    // The reduced core's one-word lds and sts: bits 10..9, 3..0 and the
+    // inverse of bit 8 above bit 8 itself give data addresses 0x40 to 0xBF.
+    static constexpr std::uint16_t ReducedDataAddress(std::uint16_t w) {
+        return static_cast<std::uint16_t>(((w & 0x100) ? 0x40 : 0x80) | ((w >> 5) & 0x30) |
+                                          (w & 0xF));
+    }
+
     // Relative displacements plus one: added to the branch's own address they
     // give its destination.
     static constexpr std::int16_t Offset12(std::uint16_t w) {
@@ -87,6 +94,11 @@ public:
     }
     static constexpr std::int32_t FarTarget(std::uint16_t, std::uint16_t word2) {
         return word2 & 0x1FFF;
+    }
+    // All 22 bits of a jmp or call destination: bits 8..4 and 0 of the first
+    // word above the 16 bits of the second.
+    static constexpr std::uint32_t FarAddress(std::uint16_t first, std::uint16_t second) {
+        return (first & 0x01F0u) << 13 | (first & 1u) << 16 | second;
     }
     static constexpr std::int16_t Offset7(std::uint16_t w) {
         const int a = (w >> 3) & 0x7F;
@@ -121,5 +133,12 @@ static_assert(Instruction::Offset12(0x800) == -2047 && Instruction::Offset12(0x7
 static_assert(Instruction::Offset7(0x00 << 3) == 1 && Instruction::Offset7(0x7F << 3) == 0);
 static_assert(Instruction::Offset7(0x40 << 3) == -63 && Instruction::Offset7(0x3F << 3) == 64);
 static_assert(Instruction::FarTarget(0x940E, 0x2345) == 0x0345);
+static_assert(Instruction::FarAddress(0x95FF, 0xFFFF) == 0x3FFFFF &&
+              Instruction::FarAddress(0x940F, 0x0002) == 0x10002 &&
+              Instruction::FarAddress(0x941C, 0x0000) == 0x20000);
+static_assert(Instruction::ReducedDataAddress(0xA100) == 0x40 &&
+              Instruction::ReducedDataAddress(0xA71F) == 0x7F &&
+              Instruction::ReducedDataAddress(0xA020) == 0x80 &&
+              Instruction::ReducedDataAddress(0xA6FF) == 0xBF);
 static_assert(Instruction::Matches(0x0C00, 0x0C00, 0xF000) &&
               !Instruction::Matches(0x1C00, 0x0C00, 0xF000));

@@ -10,6 +10,7 @@
 #include "flow_forms.h"
 #include "immediate_forms.h"
 #include "multiply_forms.h"
+#include "optional_forms.h"
 #include "register_forms.h"
 #include "transfer_forms.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 template <class... Forms>
 struct FormList {
-    static void AppendTo(DecoderList& decoders, std::uint16_t branchMask) {
+    static void AppendTo(DecoderList& decoders, std::uint32_t branchMask) {
         // The comma fold runs left to right: creation order is list order.
         (decoders.push_back(Create<Forms>(branchMask)), ...);
     }
@@ -71,8 +72,8 @@ struct FormList {
         }
     }
     template <class Form>
-    static std::unique_ptr<Instruction> Create(std::uint16_t branchMask) {
-        if constexpr (std::is_constructible_v<Form, std::uint16_t>) {
+    static std::unique_ptr<Instruction> Create(std::uint32_t branchMask) {
+        if constexpr (std::is_constructible_v<Form, std::uint32_t>) {
             return std::make_unique<Form>(branchMask);
         } else {
             return std::make_unique<Form>();
@@ -98,19 +99,56 @@ using Registry = FormList<
     MulInstruction, OrInstruction, SbcInstruction, SubInstruction, InInstruction, LddYInstruction, LddZInstruction, OutInstruction, StdYInstruction, StdZInstruction,  // 111-120
     AndiInstruction, CpiInstruction, LdiInstruction, OriInstruction, RcallInstruction, RjmpInstruction, SbciInstruction, SubiInstruction, UnknownInstruction  // 121-129
 >;
+
+// The forms only some cores have, tried before the registry on the parts that
+// have them; the catch-all ends the list and means none of them.
+using OptionalRegistry = FormList<
+    LdsReducedInstruction, StsReducedInstruction, DesInstruction, XchInstruction, LasInstruction, LacInstruction, LatInstruction, SpmZPlusInstruction, UnknownInstruction  // 1-9
+>;
 // clang-format on
+
+// The facts of both lists in position order: the registry's, then the optional
+// forms' without their catch-all.
+constexpr auto allFacts = [] {
+    std::array<FormFacts, Registry::facts.size() + OptionalRegistry::last> all{};
+    std::copy(Registry::facts.begin(), Registry::facts.end(), all.begin());
+    std::copy_n(OptionalRegistry::facts.begin(), OptionalRegistry::last,
+                all.begin() + Registry::facts.size());
+    return all;
+}();
+static_assert(allFacts.size() < 255, "positions are kept in a byte");
 
 }  // namespace
 
-DecoderList CreateDecoders(std::uint16_t branchMask, const DecodeContext& context) {
+DecoderList CreateDecoders(std::uint32_t branchMask, const DecodeContext& context) {
     DecoderList decoders;
     Registry::AppendTo(decoders, branchMask);
     for (const auto& decoder : decoders) decoder->UseContext(context);
     return decoders;
 }
 
+DecoderList CreateAllDecoders(std::uint32_t branchMask, const DecodeContext& context) {
+    DecoderList decoders = CreateDecoders(branchMask, context);
+    OptionalRegistry::AppendTo(decoders, branchMask);
+    decoders.pop_back();  // the catch-all is the registry's
+    for (const auto& decoder : decoders) decoder->UseContext(context);
+    return decoders;
+}
+
 std::span<const FormFacts> Forms() {
-    return Registry::facts;
+    return allFacts;
+}
+
+std::size_t OptionalFormCount() {
+    return OptionalRegistry::last;
+}
+
+std::size_t FirstAcceptingOptionalForm(std::uint16_t word) {
+    static OptionalRegistry::Table table;
+    static const bool marked = (OptionalRegistry::MarkAll(table), true);
+    (void)marked;
+    const std::size_t index = OptionalRegistry::last - table[word];
+    return index == OptionalRegistry::last ? Forms().size() : Registry::facts.size() + index;
 }
 
 std::size_t FormPosition(std::string_view key) {
@@ -125,4 +163,15 @@ std::size_t FirstAcceptingDecoder(std::uint16_t word) {
     static const bool marked = (Registry::MarkAll(table), true);
     (void)marked;
     return Registry::last - table[word];
+}
+
+std::bitset<256> FormPositions(std::string_view keys) {
+    std::bitset<256> positions;
+    while (!keys.empty()) {
+        const std::size_t bar = std::min(keys.find('|'), keys.size());
+        const std::size_t position = FormPosition(keys.substr(0, bar));
+        if (position < positions.size()) positions.set(position);
+        keys.remove_prefix(std::min(bar + 1, keys.size()));
+    }
+    return positions;
 }

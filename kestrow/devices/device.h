@@ -14,6 +14,12 @@ struct IoDefinition {
     std::uint8_t address;
 };
 
+// A named register in the data space above the I/O space (lds/sts operands).
+struct DataDefinition {
+    const char* name;
+    std::uint16_t address;
+};
+
 struct Part {
     const char* name;     // as the chip maker writes it, and avra's .device takes it
     const char* shortId;  // avrdude's id
@@ -25,6 +31,19 @@ struct Part {
     // The forms avra refuses for the part, or assembles to other words: their keys
     // (see FormKey), separated by '|'.
     const char* lacking;
+    // avr-gcc's architecture of the part: "avr1", "avr2", "avr25", "avr3", "avr31", "avr35",
+    // "avr4", "avr5", "avr51", "avr6", "avrxmega2" ... "avrxmega7", "avrtiny".
+    const char* family = nullptr;
+    bool avraKnows = false;  // avra 1.4.2 lists the part (its round trip goes through avra)
+    // The forms avr-as (avr-gcc -mmcu=PART) refuses for the part or assembles to other words:
+    // keys separated by '|', as `lacking` is for avra.
+    const char* gnuLacking = nullptr;
+    std::uint32_t sramStart = 0;  // the first data address of SRAM
+    // Names at the data addresses above the I/O space up to sramStart - 1, ascending.
+    std::span<const DataDefinition> dataNames;
+    std::uint8_t vectorWords = 1;  // flash words per interrupt vector: 1 (rjmp) or 2 (jmp)
+    // The interrupt vectors by number, "RESET" first; nullptr for a number no name has.
+    std::span<const char* const> vectors;
 };
 
 extern const Part partTable[];

@@ -202,7 +202,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.error = UnknownPart(o.partName);
     } else {
         line.action = CommandLine::Action::kList;
-        line.roundTrip = o.roundTrip;
+        line.settings.messages = stderr;
+        line.settings.messagePrefix = "kestrow: ";
+        line.settings.standardInputAsDash = true;
+        line.settings.explain = true;
+        line.settings.otherMemories = true;
+        line.settings.roundTrip = o.roundTrip;
         line.hexFile = o.positional[0];
         if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device.h"
+#include "settings.h"
 
 struct CommandLine {
     enum class Action {
@@ -23,7 +24,7 @@ struct CommandLine {
     bool historic = false;  // HEXFILE DEVICE without options: messages as ever
     std::string hexFile;
     const Part* part = nullptr;
-    bool roundTrip = false;  // -r: a listing that assembles back to the image
+    Settings settings;  // the historic form's, or the options'
     std::string error;
 };
 

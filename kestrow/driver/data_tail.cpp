@@ -1,13 +1,16 @@
 // Bytes beyond the device's flash are listed as EEPROM data.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "disassembler.h"
 #include "format_text.h"
 
 bool Disassembler::CollectEeprom() {
     const std::uint32_t offset = flashBytes();
-    eeprom.assign(image + std::min(offset, imageLength), image + imageLength);
+    eeprom.assign(image.begin() + std::min(offset, imageLength), image.begin() + imageLength);
     for (std::size_t e = 0; e < eepromRecordBytes.size(); ++e) {
         if (!eepromGiven.test(e)) continue;
         if (e < eeprom.size() && imageGiven.test(offset + e)) {
@@ -51,4 +54,40 @@ void Disassembler::AppendDataBytes(std::string& text, const std::uint8_t* bytes,
         text.append(byte, lastOfRow ? 4 : 5);
     }
     text += "\n";
+}
+
+namespace {
+
+// The name of fuse byte n as device programmers call it.
+std::string FuseName(const Part& part, unsigned n) {
+    const std::string_view family = part.family ? part.family : "";
+    if (!family.starts_with("avrxmega") && family != "avrtiny" && n < 3)
+        return std::string(1, "lhe"[n]) + "fuse";
+    if (family == "avrtiny" && n == 0) return "fuse";
+    return "fuse" + std::to_string(n);
+}
+
+void AppendNamedBytes(std::string& block, const SmallMemory& memory,
+                      const std::function<std::string(unsigned)>& name) {
+    char value[] = "\t0x00\n";
+    for (unsigned n = 0; n < memory.bytes.size(); ++n) {
+        if (!(memory.given >> n & 1)) continue;
+        WriteHexOfWidth<2>(value + 3, memory.bytes[n]);
+        block += ";\t" + name(n) + value;
+    }
+}
+
+}  // namespace
+
+void Disassembler::AppendOtherMemories() {
+    if (fuses.given == 0 && lockBits.given == 0 && signature.given == 0) return;
+    std::string block = std::string(ruleLine) +
+                        "\n; Fuses, lock bits and signature as the file gives them; they are\n"
+                        "; no part of the listing that assembles.\n";
+    AppendNamedBytes(block, fuses, [&](unsigned n) { return FuseName(part, n); });
+    AppendNamedBytes(block, lockBits, [](unsigned n) {
+        return n == 0 ? std::string("lock") : "lock" + std::to_string(n);
+    });
+    AppendNamedBytes(block, signature, [](unsigned n) { return "signature" + std::to_string(n); });
+    AppendLine(block + ruleLine + "\n");
 }

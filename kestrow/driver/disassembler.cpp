@@ -4,12 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
-
-constexpr std::uint32_t labelPrefixLength = 8;  // "avr%04X:"
-
-}  // namespace
-
 Disassembler::SpecialForms::SpecialForms()
     : ret(static_cast<std::uint8_t>(FormPosition("ret"))),
       reti(static_cast<std::uint8_t>(FormPosition("reti"))),
@@ -20,20 +14,40 @@ Disassembler::SpecialForms::SpecialForms()
 Disassembler::Disassembler(bool isMega_, std::FILE* listing_)
     : Disassembler(isMega_ ? Atmega161() : At90s8515(), listing_) {}
 
-Disassembler::Disassembler(const Part& part_, std::FILE* listing_)
-    : imageLength(0),
+namespace {
+
+// The bits a word address of the part needs: relative destinations wrap to them.
+std::uint32_t AddressMask(std::uint32_t words) {
+    std::uint32_t mask = 1;
+    while (mask < words) mask <<= 1;
+    return mask - 1;
+}
+
+}  // namespace
+
+Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Settings& settings_)
+    : part(part_),
+      settings(settings_),
+      image(imageBytes() + 2, 0),
+      imageLength(0),
       wordPointer(nullptr),
       wordAddress(0),
       wordCount(0),
-      part(part_),
-      messages(listing_),
-      listing(listing_) {
-    std::memset(image, 0, sizeof image);
+      listing(listing_),
+      messages(settings_.messages ? settings_.messages : listing_),
+      labelDigits(part_.flashWords > 0x10000 ? 5 : 4),
+      labelPrefixLength(static_cast<std::uint32_t>(labelDigits) + 4) {
     for (const IoDefinition& io : part.io) {
         if (io.name) decodeContext.ioNames[io.address] = io.name;
     }
-    decodeContext.farTargetMask = static_cast<std::uint16_t>((1u << part.farTargetBits) - 1);
-    decoders = CreateDecoders(static_cast<std::uint16_t>(maxWordAddress()), decodeContext);
+    decodeContext.farTargetMask = (1u << part.farTargetBits) - 1;
+    decoders = CreateAllDecoders(AddressMask(part.flashWords), decodeContext);
+    // The optional forms a part has are those avr-as takes for it.
+    if (part.gnuLacking) {
+        const std::bitset<256> lacking = FormPositions(part.gnuLacking);
+        for (std::size_t f = Forms().size() - OptionalFormCount(); f < Forms().size(); ++f)
+            optionalForms[f] = !lacking[f];
+    }
 }
 
 Disassembler::~Disassembler() {
@@ -44,41 +58,52 @@ Disassembler::~Disassembler() {
 bool Disassembler::Run(const std::string& name) {
     fileName = name;
     if (!LoadHexFile()) return false;
-    wordPointer = image;
+    wordPointer = image.data();
     wordCount = (imageLength + 1) / 2;
     if (wordCount == 0) {
-        const bool input = standardInputAsDash && fileName == "-";
-        if (explain)
+        const bool input = settings.standardInputAsDash && fileName == "-";
+        if (settings.explain)
             Report((input ? std::string("standard input") : fileName) + " holds no flash data");
         return false;
     }
     if (!CollectEeprom()) return false;
-    if (roundTrip) TrimErasedEeprom();
+    if (settings.roundTrip && !RoundTripPossible()) return false;
+    if (settings.roundTrip) TrimErasedEeprom();
     // Far more bytes than the part holds: most likely an image for another part.
-    if (explain && imageLength > flashBytes() && eeprom.size() > part.eepromBytes) {
+    if (settings.explain && imageLength > flashBytes() && eeprom.size() > part.eepromBytes) {
         Report("warning: the image holds " + std::to_string(imageLength) +
                " bytes, more than the " + std::to_string(flashBytes()) + " bytes of flash of the " +
                part.name + "; check that -p names the part it is for");
     }
-    if (roundTrip) {
+    if (settings.roundTrip) {
         // What the file leaves out is erased flash, and so is what follows
         // the image: the last word of an odd image and the second word of a
         // two-word instruction cut by the end must read as avra writes them.
-        std::fill(image + imageLength, image + sizeof image, std::uint8_t{0xFF});
+        std::fill(image.begin() + imageLength, image.end(), std::uint8_t{0xFF});
         if (!EepromFits()) return false;
-    } else if (explain && eeprom.size() > part.eepromBytes) {
+    } else if (settings.explain && eeprom.size() > part.eepromBytes) {
         Report("warning: " + std::to_string(eeprom.size()) + " bytes of EEPROM data, the " +
                part.name + " has " + std::to_string(part.eepromBytes));
     }
     DecodePass();
     PrefixLabels();
     RelabelSubroutines();
-    if (roundTrip) RoundTrip();
+    if (settings.roundTrip) RoundTrip();
     // avra refuses .eseg for a part without EEPROM, even with nothing in it.
-    const bool noEeprom = roundTrip && part.eepromBytes == 0;
+    const bool noEeprom = settings.roundTrip && part.eepromBytes == 0;
     if ((wordCount > maxWordAddress() || !eepromRecordBytes.empty()) && !noEeprom) AppendDataTail();
+    AppendOtherMemories();
     PrintListing();
     return true;
+}
+
+std::uint8_t Disassembler::FormOf(std::uint16_t word) const {
+    if (optionalForms.any()) {
+        const std::size_t optional = FirstAcceptingOptionalForm(word);
+        if (optional < Forms().size() && optionalForms.test(optional))
+            return static_cast<std::uint8_t>(optional);
+    }
+    return static_cast<std::uint8_t>(FirstAcceptingDecoder(word));
 }
 
 void Disassembler::DecodePass() {
@@ -91,19 +116,14 @@ void Disassembler::DecodePass() {
         line.address = wordAddress;
         // The first decoder in priority order that takes the word; the
         // catch-all at the end takes every word.
-        line.form = static_cast<std::uint8_t>(FirstAcceptingDecoder(ReadWord(wordPointer)));
+        line.form = FormOf(ReadWord(wordPointer));
         Instruction& decoder = *decoders[line.form];
         const WordPointer first = wordPointer;
         decoder.Decode(wordAddress, wordPointer);
         ++wordAddress;
         line.words = wordPointer == first ? 1 : 2;
         const char* decoded = decoder.Result(line.target);
-        // Room for the label prefix that is put in front after the pass.
-        line.start = static_cast<std::uint32_t>(text.size());
-        line.length = labelPrefixLength + decoder.TextLength();
-        char* at = text.Extend(line.length);
-        std::memset(at, '\t', labelPrefixLength);
-        std::memcpy(at + labelPrefixLength, decoded, decoder.TextLength());
+        StoreDecodedLine(line, decoded, decoder.TextLength());
         line.returns = line.form == forms.ret || line.form == forms.reti;
         if (line.target >= 0 && static_cast<std::uint32_t>(line.target) <= maxWordAddress())
             labelFlags.set(static_cast<std::size_t>(line.target));
@@ -111,4 +131,24 @@ void Disassembler::DecodePass() {
         NextWord(wordPointer);
     } while (static_cast<std::uint32_t>(wordAddress) < wordCount &&
              static_cast<std::uint32_t>(wordAddress) <= maxWordAddress());
+}
+
+void Disassembler::StoreDecodedLine(Line& line, const char* decoded, std::uint32_t length) {
+    // Room for the label prefix that is put in front after the pass.
+    line.start = static_cast<std::uint32_t>(text.size());
+    // A destination below 0x10000 on a part of five-digit labels gets its leading zero.
+    const bool widen = labelDigits == 5 && line.target >= 0 && line.target < 0x10000;
+    line.length = labelPrefixLength + length + (widen ? 1 : 0);
+    char* at = text.Extend(line.length);
+    std::memset(at, '\t', labelPrefixLength);
+    at += labelPrefixLength;
+    if (widen) {
+        // "\tjmp\tavr..." : the digits follow the mnemonic's tab and "avr".
+        const std::size_t digits = std::string_view(decoded, length).find('\t', 1) + 4;
+        std::memcpy(at, decoded, digits);
+        at[digits] = '0';
+        std::memcpy(at + digits + 1, decoded + digits, length - digits);
+        return;
+    }
+    std::memcpy(at, decoded, length);
 }

@@ -1,6 +1,7 @@
 // The kestrow engine: one Disassembler lists one Intel HEX file.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "device.h"
 #include "instruction.h"
 #include "registry.h"
+#include "settings.h"
 #include "text_buffer.h"
 
 // Text of the first usage line and of the listing's first header line, and the
@@ -40,13 +42,20 @@ struct Line {
 // the mnemonic and its tab ("avr0012:\trjmp\tavr0010\t\t; ...").
 std::size_t OperandStart(std::string_view line);
 
+// The bytes a file gave one of the small memories beyond flash and EEPROM.
+struct SmallMemory {
+    std::vector<std::uint8_t> bytes;  // 0xFF where none was given
+    std::uint32_t given = 0;          // bit n: byte n was given
+};
+
 class Disassembler {
 public:
     // The listing and the loader's messages go to `listing` (standard output
     // in the program; a memory stream in the tests). The device letter of the
     // historic command line chooses the AT90S8515 or the ATmega161.
     explicit Disassembler(bool isMega, std::FILE* listing = stdout);
-    explicit Disassembler(const Part& part, std::FILE* listing = stdout);
+    explicit Disassembler(const Part& part, std::FILE* listing = stdout,
+                          const Settings& settings = Settings());
     virtual ~Disassembler();
     Disassembler(const Disassembler&) = delete;
     Disassembler& operator=(const Disassembler&) = delete;
@@ -62,8 +71,15 @@ public:
 
     std::uint32_t maxWordAddress() const { return part.flashWords - 1; }
     std::uint32_t flashBytes() const { return 2 * part.flashWords; }
+    // The bytes the image holds: 64 KiB, or the whole flash of a larger part.
+    // Past the flash of a smaller part the image holds EEPROM data.
+    std::uint32_t imageBytes() const { return std::max<std::uint32_t>(65536, flashBytes()); }
 
-    std::uint8_t image[65536];
+    const Part& part;
+    const Settings settings;
+    // The image, with room past its end for the second word of a two-word
+    // instruction in its last word.
+    std::vector<std::uint8_t> image;
     std::uint32_t imageLength;
     WordPointer wordPointer;
     std::int32_t wordAddress;
@@ -71,38 +87,39 @@ public:
     std::string fileName;
     DecoderList decoders;
     std::vector<Line> lines;
-    TextBuffer text;                // the text of every line
-    std::bitset<65536> labelFlags;  // destinations, by word address
-    const Part& part;
+    TextBuffer text;  // the text of every line
+    // Word addresses: enough bits for the largest flash, 200704 words.
+    static constexpr std::size_t maxWords = 1 << 18;
+    std::bitset<maxWords> labelFlags;  // destinations, by word address
 
-    // Settings of the option forms of the command line; the historic form
-    // leaves them as they are here.
-    std::FILE* messages;               // where the loader's messages go
-    std::string messagePrefix;         // put in front of each message
-    bool standardInputAsDash = false;  // the file name "-" reads standard input
-    // Says what the historic form passes over in silence: an image without
-    // flash data, EEPROM data beyond the part's EEPROM.
-    bool explain = false;
-    // The listing assembles back to the image: see RoundTrip.
-    bool roundTrip = false;
-    // Data records at 0x810000 to 0x81FFFF hold EEPROM bytes (the layout of
-    // avr-gcc's tools); LoadHexFile keeps them apart from the flash image.
-    bool eepromRecords = false;
     // Filled by LoadHexFile: the EEPROM-record bytes from EEPROM address 0 up
     // to one past the highest one given (0xFF where none was), and which
     // EEPROM-record bytes and which image bytes past the part's flash (the
-    // EEPROM data of the image) the file gave.
+    // EEPROM data of the image) the file gave; the fuses, lock bits and
+    // signature the file gave.
     std::vector<std::uint8_t> eepromRecordBytes;
     std::bitset<65536> imageGiven, eepromGiven;
+    SmallMemory fuses, lockBits, signature;
 
 private:
     // The EEPROM bytes of the data block: the image bytes beyond the flash and
     // the EEPROM records; false (with a message) when a byte is given twice.
     bool CollectEeprom();
     void DecodePass();
-    // Writes the 8 characters "avrXXXX:" ("subXXXX:" once the address is
-    // known to be called) at `at` for a labelled address; false for another.
+    // Writes the labelPrefixLength characters "avrXXXX:" ("subXXXX:" once the
+    // address is known to be called; five digits on a part that needs them) at
+    // `at` for a labelled address; false for another.
     bool WriteLabel(char* at, std::int32_t address) const;
+    // Puts the line of a destination-taking form into the text with the room
+    // for a label prefix in front, its destination as wide as the labels.
+    void StoreDecodedLine(Line& line, const char* decoded, std::uint32_t length);
+    // The form of the word at the pointer: an optional form the part has, or
+    // the registry's first.
+    std::uint8_t FormOf(std::uint16_t word) const;
+    // Refuses a round trip that avra cannot make; true when it can.
+    bool RoundTripPossible();
+    // Lists the fuses, lock bits and signature the file gave, as comments.
+    void AppendOtherMemories();
     void PrefixLabels();
     // Rewrites the lines that would assemble to other words than they show.
     void RoundTrip();
@@ -125,9 +142,14 @@ private:
     void Report(const std::string& message);
 
     std::FILE* listing;
+    std::FILE* messages;
     DecodeContext decodeContext;
     std::vector<std::uint8_t> eeprom;
-    std::bitset<65536> called;  // the destinations of call and rcall
+    std::bitset<maxWords> called;     // the destinations of call and rcall
+    std::bitset<256> optionalForms;   // the positions of the optional forms the part has
+    int labelDigits;                  // 4, or 5 on a part above 65536 words
+    std::uint32_t labelPrefixLength;  // "avr" and the digits and ':'
+
     // Positions in the registry of the forms the listing treats apart.
     struct SpecialForms {
         SpecialForms();

@@ -71,7 +71,7 @@ void WriteHeader(Output& out, const Part& part) {
 }  // namespace
 
 void Disassembler::Report(const std::string& message) {
-    std::fputs(messagePrefix.c_str(), messages);
+    std::fputs(settings.messagePrefix.c_str(), messages);
     std::fputs(message.c_str(), messages);
     std::fputc('\n', messages);
     std::fflush(messages);
@@ -80,8 +80,12 @@ void Disassembler::Report(const std::string& message) {
 bool Disassembler::WriteLabel(char* at, std::int32_t address) const {
     if (!labelFlags.test(static_cast<std::size_t>(address))) return false;
     std::memcpy(at, called.test(static_cast<std::size_t>(address)) ? "sub" : "avr", 3);
-    WriteHexOfWidth<4>(at + 3, static_cast<unsigned>(address));
-    at[7] = ':';
+    if (labelDigits == 5) {
+        WriteHex(at + 3, static_cast<unsigned>(address), 5);
+    } else {
+        WriteHexOfWidth<4>(at + 3, static_cast<unsigned>(address));
+    }
+    at[labelPrefixLength - 1] = ':';
     return true;
 }
 
@@ -89,8 +93,8 @@ void Disassembler::PrefixLabels() {
     for (Line& line : lines) {
         if (!WriteLabel(text.data() + line.start, line.address)) {
             // The room left for a label ends in the tab of an unlabelled line.
-            line.start += 7;
-            line.length -= 7;
+            line.start += labelPrefixLength - 1;
+            line.length -= labelPrefixLength - 1;
         }
     }
 }

@@ -66,16 +66,8 @@ bool OutputWritten() {
 
 bool List(const CommandLine& line) {
     try {
-        // Two 64 KiB arrays: too large for the stack of every platform.
-        const auto disassembler = std::make_unique<Disassembler>(*line.part);
-        if (!line.historic) {
-            disassembler->messages = stderr;
-            disassembler->messagePrefix = std::string(programName) + ": ";
-            disassembler->standardInputAsDash = true;
-            disassembler->eepromRecords = true;
-            disassembler->explain = true;
-            disassembler->roundTrip = line.roundTrip;
-        }
+        // Its image and bitsets: too large for the stack of every platform.
+        const auto disassembler = std::make_unique<Disassembler>(*line.part, stdout, line.settings);
         return disassembler->Run(line.hexFile);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", programName);

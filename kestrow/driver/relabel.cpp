@@ -4,7 +4,8 @@
 #include "disassembler.h"
 
 std::size_t OperandStart(std::string_view line) {
-    const std::size_t mnemonic = (line[0] == '\t' ? 1 : 8) + 1;  // after the prefix and a tab
+    // After the prefix (a tab, or the label) and the tab of the line itself.
+    const std::size_t mnemonic = (line[0] == '\t' ? 1 : line.find('\t')) + 1;
     return line.find('\t', mnemonic) + 1;
 }
 

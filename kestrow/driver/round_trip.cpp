@@ -2,25 +2,23 @@
 // came from. Each rule answers something avra does.
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "disassembler.h"
 #include "format_text.h"
 
-namespace {
-
-// The 22-bit destination that jmp and call encode: bits 8..4 and 0 of the
-// first word above the 16 bits of the second.
-std::uint32_t FarDestination(std::uint16_t first, std::uint16_t second) {
-    return ((first & 0x01F0u) << 13 | (first & 1u) << 16) | second;
-}
-
-}  // namespace
-
 void Disassembler::TrimErasedEeprom() {
     // Trailing erased bytes are what avra leaves unwritten anyway.
     while (!eeprom.empty() && eeprom.back() == 0xFF) eeprom.pop_back();
+}
+
+bool Disassembler::RoundTripPossible() {
+    if (part.avraKnows) return true;
+    Report(std::string("--round-trip: avra does not know the ") + part.name +
+           ", so its listing cannot be assembled with avra");
+    return false;
 }
 
 bool Disassembler::EepromFits() {
@@ -43,17 +41,12 @@ bool Disassembler::EepromFits() {
 // destination that no line defines is written as a number, which avra takes
 // as the same word address.
 void Disassembler::RoundTrip() {
-    std::bitset<256> refused;
+    std::bitset<256> refused = FormPositions(part.lacking);
     refused.set(forms.unknown);
-    for (std::string_view keys = part.lacking; !keys.empty();) {
-        const std::size_t bar = std::min(keys.find('|'), keys.size());
-        refused.set(FormPosition(keys.substr(0, bar)));
-        keys.remove_prefix(std::min(bar + 1, keys.size()));
-    }
     const std::uint32_t listed = std::min(wordCount, part.flashWords);
     const auto exact = [&](const Line& line) {
         if (refused.test(line.form)) return false;
-        const std::uint16_t first = ReadWord(image + 2 * line.address);
+        const std::uint16_t first = ReadWord(image.data() + 2 * line.address);
         if (line.words == 2 && static_cast<std::uint32_t>(line.address) + 1 >= listed) return false;
         switch (Forms()[line.form].kind) {
             case FormKind::kBranch:
@@ -66,7 +59,8 @@ void Disassembler::RoundTrip() {
                        static_cast<std::uint32_t>(destination) < part.flashWords;
             }
             case FormKind::kFar:
-                return FarDestination(first, ReadWord(image + 2 * line.address + 2)) ==
+                return Instruction::FarAddress(first,
+                                               ReadWord(image.data() + 2 * line.address + 2)) ==
                        static_cast<std::uint32_t>(line.target);
             default:
                 return true;
@@ -75,7 +69,7 @@ void Disassembler::RoundTrip() {
 
     std::vector<Line> rewritten;
     rewritten.reserve(lines.size() + 16);
-    std::bitset<65536> starts;  // the word addresses where a line begins
+    std::bitset<maxWords> starts;  // the word addresses where a line begins
     for (const Line& line : lines) {
         if (exact(line)) {
             rewritten.push_back(line);
@@ -93,7 +87,7 @@ void Disassembler::RoundTrip() {
         if (line.target < 0 ||
             (labelFlags.test(static_cast<std::size_t>(line.target)) && starts.test(line.target)))
             continue;
-        // "avr0123" or "sub0123" becomes "0x0123".
+        // "avr0123" or "sub0123" becomes "0x0123", "avr01234" "0x01234".
         const std::string_view old = TextOf(line);
         const std::size_t operand = OperandStart(old);
         std::string numeric(old.substr(0, operand));
@@ -109,15 +103,20 @@ void Disassembler::RoundTrip() {
 // One word as data, labelled as its address is: with the prefix of the line
 // it replaces, or, for a second word, as the label flags and calls say.
 Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced) {
-    char label[8];
-    const std::string prefix(!replaced.empty() ? replaced.substr(0, replaced[0] == '\t' ? 1 : 8)
-                             : WriteLabel(label, address) ? std::string_view(label, 8)
-                                                          : std::string_view("\t"));
-    char data[] = "\t.dw\t0x0000\t\t; 0000 0000\n";
-    const unsigned word = ReadWord(image + 2 * address);
+    char label[9];
+    const std::string prefix(
+        !replaced.empty() ? replaced.substr(0, replaced[0] == '\t' ? 1 : replaced.find('\t'))
+        : WriteLabel(label, address) ? std::string_view(label, labelPrefixLength)
+                                     : std::string_view("\t"));
+    // The address as the comments of instruction lines show it: four digits, or
+    // more where it needs them.
+    char data[] = "\t.dw\t0x0000\t\t; 00000 0000\n";
+    const unsigned word = ReadWord(image.data() + 2 * address);
     WriteHexOfWidth<4>(data + 7, word);
-    WriteHexOfWidth<4>(data + 15, static_cast<unsigned>(address));
-    WriteHexOfWidth<4>(data + 20, word);
+    char* after = WriteHex(data + 15, static_cast<unsigned>(address), 4);
+    *after++ = ' ';
+    WriteHexOfWidth<4>(after, word);
+    std::memcpy(after + 4, "\n", 2);
     Line line;
     line.address = address;
     line.words = 1;

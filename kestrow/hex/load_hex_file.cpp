@@ -17,9 +17,15 @@ namespace {
 constexpr char syntaxError[] = "Syntax error in HEX-File: ";
 // No record can hold more digits than this: 255 data bytes and ten more.
 constexpr std::size_t longestRecord = 2 * 255 + 10;
-// Where a combined file of avr-gcc's tools keeps the EEPROM.
+// Where a combined file of avr-gcc's tools keeps the other memories.
 constexpr std::uint64_t eepromStart = 0x810000;
-constexpr std::uint32_t memorySize = 0x10000;
+constexpr std::uint32_t eepromSize = 0x10000;
+constexpr std::uint64_t fuseStart = 0x820000, lockStart = 0x830000, signatureStart = 0x840000;
+// The fuses, lock bits and signature of any part fit in this many bytes.
+constexpr std::uint32_t smallMemorySize = 32;
+// Which image bytes were given is kept below this address: the image bytes past the
+// flash of a part smaller than 64 KiB are EEPROM data.
+constexpr std::uint32_t watchedSize = 0x10000;
 
 // After a record mark: a digit's value, or one of these.
 enum : std::uint8_t { blank = 16, other };
@@ -149,20 +155,32 @@ struct Memory {
 
     std::vector<std::uint8_t> bytes;  // erased where no record gives a byte
     std::uint32_t watched;
-    std::bitset<memorySize> given;
+    std::bitset<watchedSize> given;
     std::uint32_t length = 0;  // one past the highest byte given
 
     void Store(std::uint32_t at, std::uint8_t byte) {
         bytes[at] = byte;
-        if (at >= watched) given[at] = true;
+        if (at >= watched && at < watchedSize) given[at] = true;
         length = std::max(length, at + 1);
     }
 };
 
+// Stores a byte of a small memory that starts at `start`; false when the
+// address lies beyond what it can hold.
+bool StoreSmall(SmallMemory& memory, std::uint64_t start, std::uint64_t address,
+                std::uint8_t byte) {
+    if (address < start || address >= start + smallMemorySize) return false;
+    const auto at = static_cast<std::uint32_t>(address - start);
+    if (memory.bytes.size() <= at) memory.bytes.resize(at + 1, 0xFF);
+    memory.bytes[at] = byte;
+    memory.given |= 1u << at;
+    return true;
+}
+
 }  // namespace
 
 bool Disassembler::LoadHexFile() {
-    const bool fromStandardInput = standardInputAsDash && fileName == "-";
+    const bool fromStandardInput = settings.standardInputAsDash && fileName == "-";
     std::FILE* const file = fromStandardInput ? stdin : std::fopen(fileName.c_str(), "rb");
     const std::unique_ptr<std::FILE, FileCloser> owned(fromStandardInput ? nullptr : file);
     const std::string cannotOpen =
@@ -174,10 +192,10 @@ bool Disassembler::LoadHexFile() {
 
     ByteReader in(file);
     Record record;
-    static_assert(sizeof image == memorySize);
+    const std::uint32_t memorySize = imageBytes();
     // Room for EEPROM bytes only when they are kept.
-    // Room for EEPROM bytes only when they are kept.
-    Memory flash(memorySize, flashBytes()), records(eepromRecords ? memorySize : 0, 0);
+    Memory flash(memorySize, flashBytes()), records(settings.otherMemories ? eepromSize : 0, 0);
+    SmallMemory newFuses, newLockBits, newSignature;
     std::uint64_t base = 0;    // from the last extended address record
     long long lineNumber = 0;  // every physical line counts, blank ones too
     char message[160];
@@ -224,10 +242,13 @@ bool Disassembler::LoadHexFile() {
             const std::uint8_t byte = bytes[4 + i];
             if (address < memorySize) {
                 flash.Store(static_cast<std::uint32_t>(address), byte);
-            } else if (eepromRecords && address >= eepromStart &&
-                       address < eepromStart + memorySize) {
+            } else if (settings.otherMemories && address >= eepromStart &&
+                       address < eepromStart + eepromSize) {
                 records.Store(static_cast<std::uint32_t>(address - eepromStart), byte);
-            } else {
+            } else if (!settings.otherMemories ||
+                       !(StoreSmall(newFuses, fuseStart, address, byte) ||
+                         StoreSmall(newLockBits, lockStart, address, byte) ||
+                         StoreSmall(newSignature, signatureStart, address, byte))) {
                 char what[64];
                 std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
                               static_cast<unsigned long long>(address), memorySize - 1);
@@ -238,7 +259,10 @@ bool Disassembler::LoadHexFile() {
     }
 
     imageLength = flash.length;
-    std::copy_n(flash.bytes.begin(), flash.length, image);
+    std::copy_n(flash.bytes.begin(), flash.length, image.begin());
+    fuses = std::move(newFuses);
+    lockBits = std::move(newLockBits);
+    signature = std::move(newSignature);
     imageGiven = flash.given;
     eepromRecordBytes.assign(records.bytes.begin(), records.bytes.begin() + records.length);
     eepromGiven = records.given;

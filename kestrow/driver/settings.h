@@ -1,0 +1,22 @@
+// The settings of one run, as the command line chose them.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// How a run lists: one value, made by the command line. The historic form is
+// the value built by default.
+struct Settings {
+    std::FILE* messages = nullptr;     // where the loader's messages go; null: the listing's stream
+    std::string messagePrefix;         // put in front of each message
+    bool standardInputAsDash = false;  // the file name "-" reads standard input
+    // Says what the historic form passes over in silence: an image without
+    // flash data, EEPROM data beyond the part's EEPROM.
+    bool explain = false;
+    // The listing assembles back to the image: see RoundTrip.
+    bool roundTrip = false;
+    // Data records at avr-gcc's addresses of the other memories: EEPROM at
+    // 0x810000, fuses at 0x820000, lock bits at 0x830000, the signature at
+    // 0x840000. LoadHexFile keeps them apart from the flash image.
+    bool otherMemories = false;
+};
