@@ -50,6 +50,18 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Setting
     }
 }
 
+void Disassembler::Accept(MemoryImage&& memory) {
+    imageLength = memory.flash.length;
+    std::copy_n(memory.flash.bytes.begin(), memory.flash.length, image.begin());
+    imageGiven = memory.flash.given;
+    eepromRecordBytes.assign(memory.eeprom.bytes.begin(),
+                             memory.eeprom.bytes.begin() + memory.eeprom.length);
+    eepromGiven = memory.eeprom.given;
+    fuses = std::move(memory.fuses);
+    lockBits = std::move(memory.lockBits);
+    signature = std::move(memory.signature);
+}
+
 Disassembler::~Disassembler() {
     // Decoders go in creation order; a vector promises no order of its own.
     for (auto& decoder : decoders) decoder.reset();

@@ -11,6 +11,7 @@
 
 #include "device.h"
 #include "instruction.h"
+#include "memory_image.h"
 #include "registry.h"
 #include "settings.h"
 #include "text_buffer.h"
@@ -42,12 +43,6 @@ struct Line {
 // the mnemonic and its tab ("avr0012:\trjmp\tavr0010\t\t; ...").
 std::size_t OperandStart(std::string_view line);
 
-// The bytes a file gave one of the small memories beyond flash and EEPROM.
-struct SmallMemory {
-    std::vector<std::uint8_t> bytes;  // 0xFF where none was given
-    std::uint32_t given = 0;          // bit n: byte n was given
-};
-
 class Disassembler {
 public:
     // The listing and the loader's messages go to `listing` (standard output
@@ -65,6 +60,8 @@ public:
     bool Run(const std::string& name);
 
     bool LoadHexFile();
+    // Takes what a reader read from a file that had no fault.
+    void Accept(MemoryImage&& memory);
     void RelabelSubroutines();
     // The data block's rows for the bytes given.
     static void AppendDataBytes(std::string& text, const std::uint8_t* bytes, std::size_t count);

@@ -10,23 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "byte_reader.h"
 #include "disassembler.h"
+#include "memory_image.h"
 
 namespace {
 
 constexpr char syntaxError[] = "Syntax error in HEX-File: ";
 // No record can hold more digits than this: 255 data bytes and ten more.
 constexpr std::size_t longestRecord = 2 * 255 + 10;
-// Where a combined file of avr-gcc's tools keeps the other memories.
-constexpr std::uint64_t eepromStart = 0x810000;
-constexpr std::uint32_t eepromSize = 0x10000;
-constexpr std::uint64_t fuseStart = 0x820000, lockStart = 0x830000, signatureStart = 0x840000;
-// The fuses, lock bits and signature of any part fit in this many bytes.
-constexpr std::uint32_t smallMemorySize = 32;
-// Which image bytes were given is kept below this address: the image bytes past the
-// flash of a part smaller than 64 KiB are EEPROM data.
-constexpr std::uint32_t watchedSize = 0x10000;
-
 // After a record mark: a digit's value, or one of these.
 enum : std::uint8_t { blank = 16, other };
 
@@ -38,51 +30,6 @@ constexpr std::array<std::uint8_t, 256> characterKinds = [] {
     kinds[' '] = kinds['\t'] = blank;
     return kinds;
 }();
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// Hands out the bytes of a stream, read in large blocks: one at a time, or
-// the rest of the block for a loop of the caller's own.
-class ByteReader {
-public:
-    explicit ByteReader(std::FILE* in) : in_(in) {}
-
-    // The next byte, or -1 at the end of the input or after a read error.
-    int Next() { return Available() ? buffer_[next_++] : -1; }
-    // Takes the next byte only if it is `c`.
-    bool Skip(unsigned char c) {
-        if (!Available() || buffer_[next_] != c) return false;
-        ++next_;
-        return true;
-    }
-    bool Failed() const { return std::ferror(in_) != 0; }
-
-    // The bytes not yet taken, empty only at the end of the input; Take(n)
-    // takes the first n of them.
-    std::pair<const unsigned char*, const unsigned char*> Rest() {
-        Available();
-        return {buffer_ + next_, buffer_ + end_};
-    }
-    void Take(std::size_t n) { next_ += n; }
-
-private:
-    bool Available() { return next_ < end_ || Refill(); }
-    bool Refill() {
-        if (ended_) return false;
-        next_ = 0;
-        end_ = std::fread(buffer_, 1, sizeof buffer_, in_);
-        // fread stops short only at the end of the input or on an error.
-        ended_ = end_ < sizeof buffer_;
-        return end_ > 0;
-    }
-
-    std::FILE* in_;
-    unsigned char buffer_[1 << 14];
-    std::size_t next_ = 0, end_ = 0;
-    bool ended_ = false;
-};
 
 // The digits after a record mark, as far as the longest record reaches, and
 // how many there were in all.
@@ -147,36 +94,6 @@ LineKind ReadLine(ByteReader& in, Record& record) {
     return IsLineEnd(in, c) ? LineKind::record : LineKind::notAllowed;
 }
 
-// The bytes a file gives one memory, kept apart until the whole file is read.
-// Which bytes were given is kept from `watched` on: the caller asks only of
-// the bytes that are EEPROM data.
-struct Memory {
-    Memory(std::uint32_t size, std::uint32_t watched_) : bytes(size, 0xFF), watched(watched_) {}
-
-    std::vector<std::uint8_t> bytes;  // erased where no record gives a byte
-    std::uint32_t watched;
-    std::bitset<watchedSize> given;
-    std::uint32_t length = 0;  // one past the highest byte given
-
-    void Store(std::uint32_t at, std::uint8_t byte) {
-        bytes[at] = byte;
-        if (at >= watched && at < watchedSize) given[at] = true;
-        length = std::max(length, at + 1);
-    }
-};
-
-// Stores a byte of a small memory that starts at `start`; false when the
-// address lies beyond what it can hold.
-bool StoreSmall(SmallMemory& memory, std::uint64_t start, std::uint64_t address,
-                std::uint8_t byte) {
-    if (address < start || address >= start + smallMemorySize) return false;
-    const auto at = static_cast<std::uint32_t>(address - start);
-    if (memory.bytes.size() <= at) memory.bytes.resize(at + 1, 0xFF);
-    memory.bytes[at] = byte;
-    memory.given |= 1u << at;
-    return true;
-}
-
 }  // namespace
 
 bool Disassembler::LoadHexFile() {
@@ -192,10 +109,7 @@ bool Disassembler::LoadHexFile() {
 
     ByteReader in(file);
     Record record;
-    const std::uint32_t memorySize = imageBytes();
-    // Room for EEPROM bytes only when they are kept.
-    Memory flash(memorySize, flashBytes()), records(settings.otherMemories ? eepromSize : 0, 0);
-    SmallMemory newFuses, newLockBits, newSignature;
+    MemoryImage memory(imageBytes(), flashBytes(), settings.otherMemories);
     std::uint64_t base = 0;    // from the last extended address record
     long long lineNumber = 0;  // every physical line counts, blank ones too
     char message[160];
@@ -240,31 +154,16 @@ bool Disassembler::LoadHexFile() {
         std::uint64_t address = base + loadAddress;
         for (unsigned i = 0; i < count; ++i, ++address) {
             const std::uint8_t byte = bytes[4 + i];
-            if (address < memorySize) {
-                flash.Store(static_cast<std::uint32_t>(address), byte);
-            } else if (settings.otherMemories && address >= eepromStart &&
-                       address < eepromStart + eepromSize) {
-                records.Store(static_cast<std::uint32_t>(address - eepromStart), byte);
-            } else if (!settings.otherMemories ||
-                       !(StoreSmall(newFuses, fuseStart, address, byte) ||
-                         StoreSmall(newLockBits, lockStart, address, byte) ||
-                         StoreSmall(newSignature, signatureStart, address, byte))) {
+            if (!memory.Store(address, byte)) {
                 char what[64];
                 std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
-                              static_cast<unsigned long long>(address), memorySize - 1);
+                              static_cast<unsigned long long>(address), imageBytes() - 1);
                 return fail(what);
             }
         }
         if (!record.SumIsRight()) return fail("Bad checksum");
     }
 
-    imageLength = flash.length;
-    std::copy_n(flash.bytes.begin(), flash.length, image.begin());
-    fuses = std::move(newFuses);
-    lockBits = std::move(newLockBits);
-    signature = std::move(newSignature);
-    imageGiven = flash.given;
-    eepromRecordBytes.assign(records.bytes.begin(), records.bytes.begin() + records.length);
-    eepromGiven = records.given;
+    Accept(std::move(memory));
     return true;
 }
