@@ -17,6 +17,7 @@ const std::string kestrow = KESTROW_BINARY;
 
 }  // namespace
 
+
 // avr-gcc's images for several parts: every word of the flash shows in the
 // comments, and the EEPROM section, which avr-objcopy puts at 0x810000 in a
 // whole-ELF HEX file, becomes the data block.
@@ -78,4 +79,58 @@ TEST(AvrGccListing, ABootloaderAtItsRealAddress) {
     EXPECT_EQ(run.out.find(".eseg"), std::string::npos);
     // With the historic ATmega161 the same file ends in a block of data.
     EXPECT_NE(RunProgram({kestrow, image.flash, "M"}).out.find(".eseg"), std::string::npos);
+}
+
+namespace {
+
+// Words avr-objdump names otherwise than the listing does: the same word under
+// another of its names.
+std::string ObjdumpName(const ShownInstruction& i) {
+    static const std::map<std::string, std::string> names = {
+        {".word", "unknown"}, {"brcs", "brlo"}, {"brcc", "brsh"},
+    };
+    const auto other = names.find(i.mnemonic);
+    return other == names.end() ? i.mnemonic : other->second;
+}
+
+}  // namespace
+
+// One build for a part of each family, listed whole and compared with
+// avr-objdump word by word: the same instruction at every address, with the
+// same length and destination.
+TEST(AvrGccListing, EveryFamilyAgreesWithAvrObjdump) {
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    const struct {
+        const char* mcu;
+        const char* part;
+        std::vector<std::string> flags;
+    } builds[] = {
+        {"atmega32u4", "m32u4", {}},
+        // Tables of 150000 bytes put the code above byte 0x20000.
+        {"atmega2560", "m2560", {"-DLARGE_TABLES"}},
+        {"attiny1634", "t1634", {}},
+        {"attiny10", "t10", {}},
+        {"atxmega128a4u", "ATxmega128A4U", {}},
+        {"atmega1284p", "m1284p", {}},
+    };
+    for (const auto& b : builds) {
+        SCOPED_TRACE(b.mcu);
+        TempDir dir;
+        const BuiltImage image = BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/family_mix.c",
+                                            b.mcu, b.flags);
+        ASSERT_EQ(image.error, "");
+        const RunResult run = RunProgram({kestrow, "-p", b.part, image.flash});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto listed = ListedInstructions(run.out);
+        const auto dumped = ObjdumpInstructions(image.elf);
+        ASSERT_FALSE(dumped.empty());
+        for (const auto& [address, want] : dumped) {
+            SCOPED_TRACE(address);
+            const auto got = listed.find(address);
+            ASSERT_NE(got, listed.end()) << "no line at " << address << " for " << want.mnemonic;
+            EXPECT_EQ(got->second.mnemonic, ObjdumpName(want)) << want.operands;
+            EXPECT_EQ(got->second.words, want.words);
+            EXPECT_EQ(got->second.destination, want.destination) << want.mnemonic;
+        }
+    }
 }

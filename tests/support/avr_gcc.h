@@ -12,6 +12,7 @@
 namespace test_support {
 
 struct BuiltImage {
+    std::string elf;       // what avr-gcc linked
     std::string combined;  // flash, and the EEPROM section at 0x810000
     std::string flash;     // flash only
     std::string eeprom;    // the EEPROM section alone, from address 0
@@ -22,6 +23,19 @@ struct BuiltImage {
 // further flags, and copies it into HEX files in the directory.
 BuiltImage BuildImage(const TempDir& dir, const std::string& source, const std::string& mcu,
                       const std::vector<std::string>& flags = {});
+
+// One instruction as a disassembler shows it.
+struct ShownInstruction {
+    std::string mnemonic;
+    std::string operands;  // as written, without the comment
+    unsigned words = 1;
+    long destination = -1;  // the word address a jump, branch or call goes to
+};
+
+// What `avr-objdump -d -z` shows of the ELF file, by word address.
+std::map<unsigned, ShownInstruction> ObjdumpInstructions(const std::string& elf);
+// What a kestrow listing shows, by word address.
+std::map<unsigned, ShownInstruction> ListedInstructions(const std::string& listing);
 
 // The words each instruction line shows in its comment ("; AAAA WWWW [WWWW]"),
 // by word address.
