@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -108,22 +109,62 @@ enum class Job { kForeground, kBackground };
 struct JobSetup {
     int stdoutFd = kClosed;
     Job job = Job::kForeground;
-    bool stdinClosed = false;           // else standard input is /dev/null
-    int stderrFd = STDERR_FILENO;       // the test runner's unless given
-    bool hangupIgnored = false;         // as nohup starts it
-    std::vector<std::string> pager;     // the listing goes through a pipe into this command
-    std::vector<std::string> pagerEnv;  // the pager's whole environment
-    int report = -1;                    // 'S' when the program stops, 'E' when it has ended
-    int control = -1;                   // 'C' resumes a stopped program
+    bool stdinClosed = false;              // else standard input is /dev/null
+    int stderrFd = STDERR_FILENO;          // the test runner's unless given
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // the most bytes the program may write to a file
+    bool hangupIgnored = false;            // as nohup starts it
+    std::vector<std::string> pager;        // the listing goes through a pipe into this command
+    std::vector<std::string> pagerEnv;     // the pager's whole environment
+    int report = -1;                       // 'S' when the program stops, 'E' when it has ended
+    int control = -1;                      // 'C' resumes a stopped program
 };
 
+// Signals that end the program, each as a test sends it: typed on the terminal, which
+// sends it to the job, or else sent to the session leader, which passes it on.
+struct EndingSignal {
+    const char* name;
+    int signal;
+    const char* typed;
+};
+std::vector<EndingSignal> EndingSignals() {
+    return {
+        {"Ctrl-C", SIGINT, "\x03"},        {"Ctrl-\\", SIGQUIT, "\x1c"},
+        {"SIGTERM", SIGTERM, nullptr},     {"SIGHUP", SIGHUP, nullptr},
+        {"SIGILL", SIGILL, nullptr},       {"SIGTRAP", SIGTRAP, nullptr},
+        {"SIGABRT", SIGABRT, nullptr},     {"SIGBUS", SIGBUS, nullptr},
+        {"SIGFPE", SIGFPE, nullptr},       {"SIGSEGV", SIGSEGV, nullptr},
+        {"SIGSYS", SIGSYS, nullptr},       {"SIGPIPE", SIGPIPE, nullptr},
+        {"SIGALRM", SIGALRM, nullptr},     {"SIGUSR1", SIGUSR1, nullptr},
+        {"SIGUSR2", SIGUSR2, nullptr},     {"SIGVTALRM", SIGVTALRM, nullptr},
+        {"SIGPROF", SIGPROF, nullptr},     {"SIGXCPU", SIGXCPU, nullptr},
+        {"SIGXFSZ", SIGXFSZ, nullptr},
+#ifdef SIGPOLL
+        {"SIGPOLL", SIGPOLL, nullptr},
+#endif
+#ifdef SIGPWR
+        {"SIGPWR", SIGPWR, nullptr},
+#endif
+#ifdef SIGSTKFLT
+        {"SIGSTKFLT", SIGSTKFLT, nullptr},
+#endif
+        {"SIGRTMIN", SIGRTMIN, nullptr},   {"SIGRTMAX", SIGRTMAX, nullptr},
+    };
+}
+
 // In the session leader: the program it started, and the signals it passes on to it. A
-// test signals only the leader, its own child; SIGUSR1 stands for SIGKILL.
+// test signals only the leader, its own child. SIGWINCH, which nothing else sends the
+// leader, stands for SIGKILL, which would end the leader itself.
 volatile pid_t JobProgram = 0;
-constexpr int kPassedOn[] = {SIGTERM, SIGHUP, SIGUSR1};
+
+std::vector<int> PassedOnSignals() {
+    std::vector<int> signals = {SIGWINCH};
+    for (const EndingSignal& s : EndingSignals())
+        if (!s.typed) signals.push_back(s.signal);
+    return signals;
+}
 
 void PassOn(int sig) {
-    kill(JobProgram, sig == SIGUSR1 ? SIGKILL : sig);
+    kill(JobProgram, sig == SIGWINCH ? SIGKILL : sig);
 }
 
 // Makes `fd` (or nothing, for kClosed) the standard stream `target`.
@@ -162,6 +203,14 @@ pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
     if (leader != 0) return leader;
     setsid();
     if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(120);
+    // Signals to pass on wait until the program they go to is known.
+    sigset_t passedOn, unblocked;
+    sigemptyset(&passedOn);
+    for (const int sig : PassedOnSignals()) {
+        sigaddset(&passedOn, sig);
+        signal(sig, PassOn);
+    }
+    sigprocmask(SIG_BLOCK, &passedOn, &unblocked);
     int programOutput = setup.stdoutFd, pagerInput = kClosed;
     if (!setup.pager.empty()) {
         int fds[2];
@@ -178,6 +227,11 @@ pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
             signal(SIGTTOU, SIG_DFL);
         }
         if (setup.hangupIgnored) signal(SIGHUP, SIG_IGN);
+        sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+        // No core files from the signals that dump one; the file size limit as given.
+        const rlimit noCore{0, 0}, fileSize{setup.fileSizeLimit, setup.fileSizeLimit};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (setup.fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &fileSize);
         Redirect(setup.stdinClosed ? kClosed : open("/dev/null", O_RDONLY), STDIN_FILENO);
         Redirect(programOutput, STDOUT_FILENO);
         Redirect(setup.stderrFd, STDERR_FILENO);
@@ -185,7 +239,7 @@ pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
     }
     JobProgram = program;
     setpgid(program, program);
-    for (const int sig : kPassedOn) signal(sig, PassOn);
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     pid_t pager = -1;
     if (!setup.pager.empty()) {
         close(programOutput);
@@ -220,9 +274,6 @@ pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
             kill(program, SIGCONT);
             continue;
         }
-        sigset_t passedOn;
-        sigemptyset(&passedOn);
-        for (const int sig : kPassedOn) sigaddset(&passedOn, sig);
         sigprocmask(SIG_BLOCK, &passedOn, nullptr);
         int status = 0;
         waitpid(program, &status, 0);
@@ -245,7 +296,7 @@ int Wait(pid_t leader) {
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         usleep(1000);
     }
-    kill(leader, SIGUSR1);
+    kill(leader, SIGWINCH);
     usleep(100000);
     kill(leader, SIGKILL);
     waitpid(leader, &status, 0);
@@ -464,18 +515,10 @@ TEST(Terminal, KeysDuringTheListing) {
     }
 }
 
-// A signal mid-listing ends the program as usual, and the terminal is as it was.
+// Any signal whose default action ends a process ends the program mid-listing as usual,
+// and the terminal is as it was.
 TEST(Terminal, SignalsMidListingRestoreTheTerminal) {
-    const struct {
-        const char* name;
-        int signal;
-        const char* typed;  // sent by the terminal when set, else passed on by the leader
-    } cases[] = {
-        {"Ctrl-C", SIGINT, "\x03"},
-        {"SIGTERM", SIGTERM, nullptr},
-        {"SIGHUP", SIGHUP, nullptr},
-    };
-    for (const auto& c : cases) {
+    for (const EndingSignal& c : EndingSignals()) {
         SCOPED_TRACE(c.name);
         Pty pty;
         MidListing run(pty);
@@ -488,6 +531,24 @@ TEST(Terminal, SignalsMidListingRestoreTheTerminal) {
         EXPECT_EQ(run.Finish(listing), 128 + c.signal);
         ExpectSameSettings(run.before(), pty.Settings());
     }
+}
+
+// A signal from the kernel itself: the listing's file reaches the size limit mid-listing
+// (the listing is far longer than what the output buffer holds), so a write raises SIGXFSZ.
+TEST(Terminal, TheFileSizeLimitMidListingRestoresTheTerminal) {
+    Pty pty;
+    test_support::TempDir dir;
+    const int out = open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    JobSetup setup;
+    setup.stdoutFd = out;
+    setup.fileSizeLimit = 1024;
+    const termios before = pty.Settings();
+    const pid_t leader = Start(pty, dir.Write("image.hex", LongHex()), setup);
+    close(out);
+    EXPECT_EQ(Wait(leader), 128 + SIGXFSZ);
+    EXPECT_EQ(test_support::ReadFile(dir.Path("out")), LongListingOf(4096).substr(0, 1024));
+    EXPECT_EQ(Shown(pty), kClearScreen);
+    ExpectSameSettings(before, pty.Settings());
 }
 
 // Ctrl-Z: the terminal is handed back while the program is stopped and taken again when
