@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "kestrow16.h"
 #include "kestrow16_helpers.h"
 
@@ -728,6 +729,168 @@ TEST(Terminal, RunsInOneProcessLeaveNoDescriptorOpen) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(test_support::ReadFile(out), ShortListing() + ShortListing());
+    ExpectSameSettings(before, pty.Settings());
+}
+
+// The console layer called in-process, in a child that stands where the program does in
+// the foreground of the pty: a session leader with the pty as its controlling terminal,
+// standard output a regular file. `body` writes what it saw to the descriptor it is given;
+// that text is returned. The child must end with status 0 within 30 s.
+template <typename Body>
+std::string InForegroundChild(const Pty& pty, const Body& body) {
+    test_support::TempDir dir;
+    const std::string out = dir.Path("out");
+    int report[2];
+    if (pipe(report) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return "";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        setsid();
+        if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(120);
+        const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file < 0 || dup2(file, STDOUT_FILENO) != STDOUT_FILENO) _exit(121);
+        close(file);
+        body(report[1]);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string seen;
+    pollfd request{report[0], POLLIN, 0};
+    char buffer[256];
+    ssize_t got = 1;
+    while (got > 0 && poll(&request, 1, 30000) > 0) {
+        got = read(report[0], buffer, sizeof buffer);
+        if (got > 0) seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(report[0]);
+    if (got != 0) {
+        ADD_FAILURE() << "the child did not end";
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return seen;
+}
+
+void Report(int fd, const std::string& text) {
+    const ssize_t ignored = write(fd, text.data(), text.size());
+    (void)ignored;  // the test sees a short report
+}
+
+std::string KeyName(int key) {
+    if (key == kEsc) return "ESC";
+    if (key == kKeySequence) return "seq";
+    return std::string(1, static_cast<char>(key));
+}
+
+// Every key the console takes from the bytes typed ahead, until none waits.
+std::string KeysOf(const Pty& pty, const std::string& typed) {
+    TypeAhead(pty, typed);
+    return InForegroundChild(pty, [](int report) {
+        ConsoleOpen();
+        std::string keys;
+        while (KeyWaiting()) keys += (keys.empty() ? "" : " ") + KeyName(ReadKey());
+        ConsoleRestore();
+        Report(report, keys);
+    });
+}
+
+std::string Repeated(const std::string& piece, unsigned times) {
+    std::string all;
+    for (unsigned i = 0; i < times; i++) all += piece;
+    return all;
+}
+
+// How the bytes typed split into keys, so that the key after each sequence is the one
+// the listing sees: a sequence takes its bytes and no more. The bytes all arrive in one
+// read, except where more were typed than the console takes at once.
+TEST(Terminal, TypedBytesSplitIntoKeys) {
+    const struct {
+        const char* name;
+        std::string typed;
+        std::string keys;
+    } cases[] = {
+        {"a lone ESC", "\x1b", "ESC"},
+        {"ESC twice", "\x1b\x1b", "ESC ESC"},
+        {"another key, then ESC", "q\x1b", "q ESC"},
+        {"arrow key, then ESC", "\x1b[A\x1b", "seq ESC"},
+        {"ESC [ 2 ~, then ESC", "\x1b[2~\x1b", "seq ESC"},
+        {"ESC [ ?, then ESC", "\x1b[?\x1b", "seq ESC"},
+        {"ESC [ SP, then ESC", "\x1b[ \x1b", "seq ESC"},
+        {"Ctrl+arrow key, then x", "\x1b[1;5Ax", "seq x"},
+        {"function key F1, then ESC", "\x1bOP\x1b", "seq ESC"},
+        {"function key F1, then P", "\x1bOPP", "seq P"},
+        {"ESC O, then ESC", "\x1bO\x1b", "seq ESC"},
+        {"Alt+x, then ESC", "\x1bx\x1b", "seq ESC"},
+        {"arrow key, then ESC [ where the bytes read end", "\x1b[1A\x1b[", "seq seq"},
+        {"an arrow key split between two reads, then ESC", Repeated("q", 63) + "\x1b[A\x1b",
+         Repeated("q ", 63) + "seq ESC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        EXPECT_EQ(KeysOf(pty, c.typed), c.keys);
+    }
+}
+
+// Keys read while the job was in the foreground do not act once another process group
+// has the terminal: the ESC read with the q waits unused.
+TEST(Terminal, KeysReadInTheForegroundDoNotActInTheBackground) {
+    Pty pty;
+    TypeAhead(pty, "q\x1b");
+    const std::string seen = InForegroundChild(pty, [&pty](int report) {
+        ConsoleOpen();
+        std::string log = KeyWaiting() ? KeyName(ReadKey()) : "none";
+        log += KeyWaiting() ? ", more waiting" : ", nothing waiting";
+        int hold[2];
+        if (pipe(hold) != 0) _exit(122);
+        const pid_t other = fork();
+        if (other == 0) {
+            setpgid(0, 0);
+            close(hold[1]);
+            char end;
+            _exit(read(hold[0], &end, 1) == 0 ? 0 : 1);
+        }
+        setpgid(other, other);
+        log += tcsetpgrp(pty.slave, other) == 0 ? "; background" : "; still foreground";
+        log += KeyWaiting() ? ", more waiting" : ", nothing waiting";
+        ConsoleRestore();
+        close(hold[1]);
+        waitpid(other, nullptr, 0);
+        Report(report, log);
+    });
+    EXPECT_EQ(seen, "q, more waiting; background, nothing waiting");
+}
+
+bool Closed(int fd) {
+    return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+}
+
+// With standard input and standard error both closed, the terminal takes neither place:
+// what the program opened or wrote there would reach the terminal.
+TEST(Terminal, TheTerminalNeverStandsInForAClosedStream) {
+    Pty pty;
+    TypeAhead(pty, "\x1b");
+    const termios before = pty.Settings();
+    const std::string seen = InForegroundChild(pty, [&pty](int report) {
+        close(STDIN_FILENO);
+        close(STDERR_FILENO);
+        ConsoleOpen();
+        std::string log = Closed(STDIN_FILENO) ? "0 closed" : "0 open";
+        log += Closed(STDERR_FILENO) ? ", 2 closed" : ", 2 open";
+        termios during{};
+        tcgetattr(pty.slave, &during);
+        log += during.c_lflag & ICANON ? ", line mode" : ", keys unbuffered";
+        log += KeyWaiting() ? ", " + KeyName(ReadKey()) : ", no key";
+        ConsoleRestore();
+        log += Closed(STDIN_FILENO) && Closed(STDERR_FILENO) ? "; both still closed" : "; opened";
+        Report(report, log);
+    });
+    EXPECT_EQ(seen, "0 closed, 2 closed, keys unbuffered, ESC; both still closed");
     ExpectSameSettings(before, pty.Settings());
 }
 
