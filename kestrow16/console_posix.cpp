@@ -1,7 +1,8 @@
 // The console on POSIX systems: the controlling terminal, never standard input or output,
 // so that a redirected listing holds only the listing. The listing may be long and the
 // user may stop it with ESC, so keys are read without echo and without line buffering
-// while it runs; the terminal gets its settings back on every way out, signals included.
+// while it runs; the terminal gets its settings back on every way out, signals included
+// (all but SIGKILL, which cannot be caught).
 // Without a controlling terminal, while the process is not the terminal's foreground job,
 // or when the listing goes into a pipe or a socket, every call does nothing.
 #include <fcntl.h>
@@ -21,8 +22,28 @@ namespace {
 // How long a lone ESC waits for the rest of a key sequence that a slow line has split.
 constexpr int kEscGraceMs = 25;
 
-// Signals that end the process; the handler restores the terminal and lets them go on.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Signals whose default action ends the process, with or without a core file: the handler
+// restores the terminal and lets them go on. Those a platform may lack stand under #ifdef,
+// the real-time ones are added at run time, and SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV, SIGPIPE,
+    SIGALRM,   SIGTERM, SIGUSR1, SIGUSR2, SIGSYS,  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGPOLL
+    SIGPOLL,  // SIGIO on Linux; not SIGIO itself, which BSD systems ignore by default
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
 
 int Tty = -1;                   // the controlling terminal while we own it, else -1
 termios Saved;                  // its settings as we found them
@@ -54,8 +75,14 @@ void RestoreSettings() {
 }
 
 void OnEndingSignal(int sig) {
+    const int savedErrno = errno;
+    const bool wasRaw = Raw;
     RestoreSettings();
     raise(sig);  // the handler was reset on entry, so this ends the process as usual
+    // Still here: this platform ignores the signal by default (SIGPWR on some), so the
+    // listing goes on and keeps its settings.
+    if (wasRaw && InForeground()) ApplyOurSettings();
+    errno = savedErrno;
 }
 
 // Ctrl-Z: hand the terminal back while stopped and take it again on resumption.
@@ -87,6 +114,15 @@ void Catch(int sig, void (*handler)(int), int flags) {
     act.sa_flags = flags;
     sigemptyset(&act.sa_mask);
     sigaction(sig, &act, nullptr);
+}
+
+void CatchEndingSignals() {
+    // SA_RESTART for a listing that goes on after a signal its platform ignores.
+    const int flags = SA_RESETHAND | SA_NODEFER | SA_RESTART;
+    for (const int sig : kEndingSignals) Catch(sig, OnEndingSignal, flags);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) Catch(sig, OnEndingSignal, flags);
+#endif
 }
 
 // Appends what the terminal holds to Pending, waiting at most `ms` for it.
@@ -150,7 +186,7 @@ void ConsoleOpen() {
         CloseTerminal();
         return;
     }
-    for (const int sig : kEndingSignals) Catch(sig, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
+    CatchEndingSignals();
     Catch(SIGTSTP, OnStop, SA_RESTART);  // a write of the listing goes on after a stop
     ApplyOurSettings();
 }

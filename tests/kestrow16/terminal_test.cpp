@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "kestrow16.h"
 #include "kestrow16_helpers.h"
 
@@ -108,22 +110,62 @@ enum class Job { kForeground, kBackground };
 struct JobSetup {
     int stdoutFd = kClosed;
     Job job = Job::kForeground;
-    bool stdinClosed = false;           // else standard input is /dev/null
-    int stderrFd = STDERR_FILENO;       // the test runner's unless given
-    bool hangupIgnored = false;         // as nohup starts it
-    std::vector<std::string> pager;     // the listing goes through a pipe into this command
-    std::vector<std::string> pagerEnv;  // the pager's whole environment
-    int report = -1;                    // 'S' when the program stops, 'E' when it has ended
-    int control = -1;                   // 'C' resumes a stopped program
+    bool stdinClosed = false;              // else standard input is /dev/null
+    int stderrFd = STDERR_FILENO;          // the test runner's unless given
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // the most bytes the program may write to a file
+    bool hangupIgnored = false;            // as nohup starts it
+    std::vector<std::string> pager;        // the listing goes through a pipe into this command
+    std::vector<std::string> pagerEnv;     // the pager's whole environment
+    int report = -1;                       // 'S' when the program stops, 'E' when it has ended
+    int control = -1;                      // 'C' resumes a stopped program
 };
 
+// Signals that end the program, each as a test sends it: typed on the terminal, which
+// sends it to the job, or else sent to the session leader, which passes it on.
+struct EndingSignal {
+    const char* name;
+    int signal;
+    const char* typed;
+};
+std::vector<EndingSignal> EndingSignals() {
+    return {
+        {"Ctrl-C", SIGINT, "\x03"},        {"Ctrl-\\", SIGQUIT, "\x1c"},
+        {"SIGTERM", SIGTERM, nullptr},     {"SIGHUP", SIGHUP, nullptr},
+        {"SIGILL", SIGILL, nullptr},       {"SIGTRAP", SIGTRAP, nullptr},
+        {"SIGABRT", SIGABRT, nullptr},     {"SIGBUS", SIGBUS, nullptr},
+        {"SIGFPE", SIGFPE, nullptr},       {"SIGSEGV", SIGSEGV, nullptr},
+        {"SIGSYS", SIGSYS, nullptr},       {"SIGPIPE", SIGPIPE, nullptr},
+        {"SIGALRM", SIGALRM, nullptr},     {"SIGUSR1", SIGUSR1, nullptr},
+        {"SIGUSR2", SIGUSR2, nullptr},     {"SIGVTALRM", SIGVTALRM, nullptr},
+        {"SIGPROF", SIGPROF, nullptr},     {"SIGXCPU", SIGXCPU, nullptr},
+        {"SIGXFSZ", SIGXFSZ, nullptr},
+#ifdef SIGPOLL
+        {"SIGPOLL", SIGPOLL, nullptr},
+#endif
+#ifdef SIGPWR
+        {"SIGPWR", SIGPWR, nullptr},
+#endif
+#ifdef SIGSTKFLT
+        {"SIGSTKFLT", SIGSTKFLT, nullptr},
+#endif
+        {"SIGRTMIN", SIGRTMIN, nullptr},   {"SIGRTMAX", SIGRTMAX, nullptr},
+    };
+}
+
 // In the session leader: the program it started, and the signals it passes on to it. A
-// test signals only the leader, its own child; SIGUSR1 stands for SIGKILL.
+// test signals only the leader, its own child. SIGWINCH, which nothing else sends the
+// leader, stands for SIGKILL, which would end the leader itself.
 volatile pid_t JobProgram = 0;
-constexpr int kPassedOn[] = {SIGTERM, SIGHUP, SIGUSR1};
+
+std::vector<int> PassedOnSignals() {
+    std::vector<int> signals = {SIGWINCH};
+    for (const EndingSignal& s : EndingSignals())
+        if (!s.typed) signals.push_back(s.signal);
+    return signals;
+}
 
 void PassOn(int sig) {
-    kill(JobProgram, sig == SIGUSR1 ? SIGKILL : sig);
+    kill(JobProgram, sig == SIGWINCH ? SIGKILL : sig);
 }
 
 // Makes `fd` (or nothing, for kClosed) the standard stream `target`.
@@ -162,6 +204,14 @@ pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
     if (leader != 0) return leader;
     setsid();
     if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(120);
+    // Signals to pass on wait until the program they go to is known.
+    sigset_t passedOn, unblocked;
+    sigemptyset(&passedOn);
+    for (const int sig : PassedOnSignals()) {
+        sigaddset(&passedOn, sig);
+        signal(sig, PassOn);
+    }
+    sigprocmask(SIG_BLOCK, &passedOn, &unblocked);
     int programOutput = setup.stdoutFd, pagerInput = kClosed;
     if (!setup.pager.empty()) {
         int fds[2];
@@ -178,6 +228,11 @@ pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
             signal(SIGTTOU, SIG_DFL);
         }
         if (setup.hangupIgnored) signal(SIGHUP, SIG_IGN);
+        sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+        // No core files from the signals that dump one; the file size limit as given.
+        const rlimit noCore{0, 0}, fileSize{setup.fileSizeLimit, setup.fileSizeLimit};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (setup.fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &fileSize);
         Redirect(setup.stdinClosed ? kClosed : open("/dev/null", O_RDONLY), STDIN_FILENO);
         Redirect(programOutput, STDOUT_FILENO);
         Redirect(setup.stderrFd, STDERR_FILENO);
@@ -185,7 +240,7 @@ pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
     }
     JobProgram = program;
     setpgid(program, program);
-    for (const int sig : kPassedOn) signal(sig, PassOn);
+    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     pid_t pager = -1;
     if (!setup.pager.empty()) {
         close(programOutput);
@@ -220,9 +275,6 @@ pid_t Start(const Pty& pty, const std::string& hexFile, const JobSetup& setup) {
             kill(program, SIGCONT);
             continue;
         }
-        sigset_t passedOn;
-        sigemptyset(&passedOn);
-        for (const int sig : kPassedOn) sigaddset(&passedOn, sig);
         sigprocmask(SIG_BLOCK, &passedOn, nullptr);
         int status = 0;
         waitpid(program, &status, 0);
@@ -245,7 +297,7 @@ int Wait(pid_t leader) {
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         usleep(1000);
     }
-    kill(leader, SIGUSR1);
+    kill(leader, SIGWINCH);
     usleep(100000);
     kill(leader, SIGKILL);
     waitpid(leader, &status, 0);
@@ -464,18 +516,10 @@ TEST(Terminal, KeysDuringTheListing) {
     }
 }
 
-// A signal mid-listing ends the program as usual, and the terminal is as it was.
+// Any signal whose default action ends a process ends the program mid-listing as usual,
+// and the terminal is as it was.
 TEST(Terminal, SignalsMidListingRestoreTheTerminal) {
-    const struct {
-        const char* name;
-        int signal;
-        const char* typed;  // sent by the terminal when set, else passed on by the leader
-    } cases[] = {
-        {"Ctrl-C", SIGINT, "\x03"},
-        {"SIGTERM", SIGTERM, nullptr},
-        {"SIGHUP", SIGHUP, nullptr},
-    };
-    for (const auto& c : cases) {
+    for (const EndingSignal& c : EndingSignals()) {
         SCOPED_TRACE(c.name);
         Pty pty;
         MidListing run(pty);
@@ -488,6 +532,24 @@ TEST(Terminal, SignalsMidListingRestoreTheTerminal) {
         EXPECT_EQ(run.Finish(listing), 128 + c.signal);
         ExpectSameSettings(run.before(), pty.Settings());
     }
+}
+
+// A signal from the kernel itself: the listing's file reaches the size limit mid-listing
+// (the listing is far longer than what the output buffer holds), so a write raises SIGXFSZ.
+TEST(Terminal, TheFileSizeLimitMidListingRestoresTheTerminal) {
+    Pty pty;
+    test_support::TempDir dir;
+    const int out = open(dir.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    JobSetup setup;
+    setup.stdoutFd = out;
+    setup.fileSizeLimit = 1024;
+    const termios before = pty.Settings();
+    const pid_t leader = Start(pty, dir.Write("image.hex", LongHex()), setup);
+    close(out);
+    EXPECT_EQ(Wait(leader), 128 + SIGXFSZ);
+    EXPECT_EQ(test_support::ReadFile(dir.Path("out")), LongListingOf(4096).substr(0, 1024));
+    EXPECT_EQ(Shown(pty), kClearScreen);
+    ExpectSameSettings(before, pty.Settings());
 }
 
 // Ctrl-Z: the terminal is handed back while the program is stopped and taken again when
@@ -667,6 +729,168 @@ TEST(Terminal, RunsInOneProcessLeaveNoDescriptorOpen) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(test_support::ReadFile(out), ShortListing() + ShortListing());
+    ExpectSameSettings(before, pty.Settings());
+}
+
+// The console layer called in-process, in a child that stands where the program does in
+// the foreground of the pty: a session leader with the pty as its controlling terminal,
+// standard output a regular file. `body` writes what it saw to the descriptor it is given;
+// that text is returned. The child must end with status 0 within 30 s.
+template <typename Body>
+std::string InForegroundChild(const Pty& pty, const Body& body) {
+    test_support::TempDir dir;
+    const std::string out = dir.Path("out");
+    int report[2];
+    if (pipe(report) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return "";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        setsid();
+        if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(120);
+        const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file < 0 || dup2(file, STDOUT_FILENO) != STDOUT_FILENO) _exit(121);
+        close(file);
+        body(report[1]);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string seen;
+    pollfd request{report[0], POLLIN, 0};
+    char buffer[256];
+    ssize_t got = 1;
+    while (got > 0 && poll(&request, 1, 30000) > 0) {
+        got = read(report[0], buffer, sizeof buffer);
+        if (got > 0) seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(report[0]);
+    if (got != 0) {
+        ADD_FAILURE() << "the child did not end";
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return seen;
+}
+
+void Report(int fd, const std::string& text) {
+    const ssize_t ignored = write(fd, text.data(), text.size());
+    (void)ignored;  // the test sees a short report
+}
+
+std::string KeyName(int key) {
+    if (key == kEsc) return "ESC";
+    if (key == kKeySequence) return "seq";
+    return std::string(1, static_cast<char>(key));
+}
+
+// Every key the console takes from the bytes typed ahead, until none waits.
+std::string KeysOf(const Pty& pty, const std::string& typed) {
+    TypeAhead(pty, typed);
+    return InForegroundChild(pty, [](int report) {
+        ConsoleOpen();
+        std::string keys;
+        while (KeyWaiting()) keys += (keys.empty() ? "" : " ") + KeyName(ReadKey());
+        ConsoleRestore();
+        Report(report, keys);
+    });
+}
+
+std::string Repeated(const std::string& piece, unsigned times) {
+    std::string all;
+    for (unsigned i = 0; i < times; i++) all += piece;
+    return all;
+}
+
+// How the bytes typed split into keys, so that the key after each sequence is the one
+// the listing sees: a sequence takes its bytes and no more. The bytes all arrive in one
+// read, except where more were typed than the console takes at once.
+TEST(Terminal, TypedBytesSplitIntoKeys) {
+    const struct {
+        const char* name;
+        std::string typed;
+        std::string keys;
+    } cases[] = {
+        {"a lone ESC", "\x1b", "ESC"},
+        {"ESC twice", "\x1b\x1b", "ESC ESC"},
+        {"another key, then ESC", "q\x1b", "q ESC"},
+        {"arrow key, then ESC", "\x1b[A\x1b", "seq ESC"},
+        {"ESC [ 2 ~, then ESC", "\x1b[2~\x1b", "seq ESC"},
+        {"ESC [ ?, then ESC", "\x1b[?\x1b", "seq ESC"},
+        {"ESC [ SP, then ESC", "\x1b[ \x1b", "seq ESC"},
+        {"Ctrl+arrow key, then x", "\x1b[1;5Ax", "seq x"},
+        {"function key F1, then ESC", "\x1bOP\x1b", "seq ESC"},
+        {"function key F1, then P", "\x1bOPP", "seq P"},
+        {"ESC O, then ESC", "\x1bO\x1b", "seq ESC"},
+        {"Alt+x, then ESC", "\x1bx\x1b", "seq ESC"},
+        {"arrow key, then ESC [ where the bytes read end", "\x1b[1A\x1b[", "seq seq"},
+        {"an arrow key split between two reads, then ESC", Repeated("q", 63) + "\x1b[A\x1b",
+         Repeated("q ", 63) + "seq ESC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        EXPECT_EQ(KeysOf(pty, c.typed), c.keys);
+    }
+}
+
+// Keys read while the job was in the foreground do not act once another process group
+// has the terminal: the ESC read with the q waits unused.
+TEST(Terminal, KeysReadInTheForegroundDoNotActInTheBackground) {
+    Pty pty;
+    TypeAhead(pty, "q\x1b");
+    const std::string seen = InForegroundChild(pty, [&pty](int report) {
+        ConsoleOpen();
+        std::string log = KeyWaiting() ? KeyName(ReadKey()) : "none";
+        log += KeyWaiting() ? ", more waiting" : ", nothing waiting";
+        int hold[2];
+        if (pipe(hold) != 0) _exit(122);
+        const pid_t other = fork();
+        if (other == 0) {
+            setpgid(0, 0);
+            close(hold[1]);
+            char end;
+            _exit(read(hold[0], &end, 1) == 0 ? 0 : 1);
+        }
+        setpgid(other, other);
+        log += tcsetpgrp(pty.slave, other) == 0 ? "; background" : "; still foreground";
+        log += KeyWaiting() ? ", more waiting" : ", nothing waiting";
+        ConsoleRestore();
+        close(hold[1]);
+        waitpid(other, nullptr, 0);
+        Report(report, log);
+    });
+    EXPECT_EQ(seen, "q, more waiting; background, nothing waiting");
+}
+
+bool Closed(int fd) {
+    return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+}
+
+// With standard input and standard error both closed, the terminal takes neither place:
+// what the program opened or wrote there would reach the terminal.
+TEST(Terminal, TheTerminalNeverStandsInForAClosedStream) {
+    Pty pty;
+    TypeAhead(pty, "\x1b");
+    const termios before = pty.Settings();
+    const std::string seen = InForegroundChild(pty, [&pty](int report) {
+        close(STDIN_FILENO);
+        close(STDERR_FILENO);
+        ConsoleOpen();
+        std::string log = Closed(STDIN_FILENO) ? "0 closed" : "0 open";
+        log += Closed(STDERR_FILENO) ? ", 2 closed" : ", 2 open";
+        termios during{};
+        tcgetattr(pty.slave, &during);
+        log += during.c_lflag & ICANON ? ", line mode" : ", keys unbuffered";
+        log += KeyWaiting() ? ", " + KeyName(ReadKey()) : ", no key";
+        ConsoleRestore();
+        log += Closed(STDIN_FILENO) && Closed(STDERR_FILENO) ? "; both still closed" : "; opened";
+        Report(report, log);
+    });
+    EXPECT_EQ(seen, "0 closed, 2 closed, keys unbuffered, ESC; both still closed");
     ExpectSameSettings(before, pty.Settings());
 }
 
