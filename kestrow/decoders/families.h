@@ -79,12 +79,10 @@ struct PairK6 {
                           detail::Hex(Instruction::FieldK6(w))};
     }
 };
-// xxxx xxxx dddd rrrr: two even register pairs, each printed high:low
+// xxxx xxxx dddd rrrr: two even register pairs, each as the syntax names a pair
 struct PairPair {
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        const std::uint16_t d = 2 * Instruction::FieldD4(w), r = 2 * Instruction::FieldR4(w);
-        return std::tuple{Instruction::RegisterName(d + 1), Instruction::RegisterName(d),
-                          Instruction::RegisterName(r + 1), Instruction::RegisterName(r)};
+    static auto Operands(std::uint16_t w, const DecodeContext& c) {
+        return std::tuple{c.PairName(Instruction::FieldD4(w)), c.PairName(Instruction::FieldR4(w))};
     }
 };
 // xxxx xxxx dddd rrrr: r16..r31 twice

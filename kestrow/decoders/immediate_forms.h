@@ -20,5 +20,5 @@ class AdiwInstruction : public WordImmediateForm<0x9600, 0x6900, "\tadiw\t%s, 0x
 class SbiwInstruction : public WordImmediateForm<0x9700, 0x6800, "\tsbiw\t%s, 0x%02X\t\t; %04X %04X\n"> {};
 
 // Register pair copy: 0000 0001 dddd rrrr.
-class MovwInstruction : public PatternForm<0x0100, 0xFE00, PairPair, "\tmovw\t%s:%s, %s:%s\t\t; %04X %04X\n"> {};
+class MovwInstruction : public PatternForm<0x0100, 0xFE00, PairPair, "\tmovw\t%s, %s\t\t; %04X %04X\n"> {};
 // clang-format on

@@ -18,9 +18,17 @@ char ioNameBuffer[8];
 
 const char* DecodeContext::IoName(std::uint16_t a) const {
     if (a < 64 && ioNames[a]) return ioNames[a];
-    ioNameBuffer[0] = '$';
-    *WriteHex(ioNameBuffer + 1, a, 2) = '\0';
+    char* at = ioNameBuffer;
+    for (const char* p = ioNumberPrefix; *p && at < ioNameBuffer + 2; ++p) *at++ = *p;
+    *WriteHex(at, a, 2) = '\0';
     return ioNameBuffer;
+}
+
+const char* DecodeContext::PairName(std::uint16_t n) const {
+    static const char highLow[16][8] = {
+        "r1:r0",   "r3:r2",   "r5:r4",   "r7:r6",   "r9:r8",   "r11:r10", "r13:r12", "r15:r14",
+        "r17:r16", "r19:r18", "r21:r20", "r23:r22", "r25:r24", "XH:XL",   "YH:YL",   "ZH:ZL"};
+    return pairsByLowRegister ? registerNames[2 * n] : highLow[n];
 }
 
 namespace {

@@ -21,9 +21,16 @@ constexpr void NextWord(WordPointer& word) {
 struct DecodeContext {
     const char* ioNames[64] = {};  // null where the part names no register
     std::uint32_t farTargetMask = 0x1FFF;
+    const char* ioNumberPrefix = "$";  // in front of an unnamed I/O address's digits
+    // A register pair by its low register alone ("r24", avr-as) instead of
+    // high:low ("r25:r24", avra).
+    bool pairsByLowRegister = false;
 
-    // The name of I/O address a, or "$XX". Not reentrant, as IoRegisterName.
+    // The name of I/O address a, or "$XX" ("0xXX" with that prefix). Not
+    // reentrant, as IoRegisterName.
     const char* IoName(std::uint16_t a) const;
+    // Register pair n (r2n+1:r2n) as movw names it.
+    const char* PairName(std::uint16_t n) const;
 };
 
 // The names and destination width of the historic listing (AT90S8515, ATmega161).

@@ -37,7 +37,7 @@ struct Part {
     bool avraKnows = false;  // avra 1.4.2 lists the part (its round trip goes through avra)
     // The forms avr-as (avr-gcc -mmcu=PART) refuses for the part or assembles to other words:
     // keys separated by '|', as `lacking` is for avra.
-    const char* gnuLacking = nullptr;
+    const char* gnuLacking = "";
     std::uint32_t sramStart = 0;  // the first data address of SRAM
     // Names at the data addresses above the I/O space up to sramStart - 1, ascending.
     std::span<const DataDefinition> dataNames;

@@ -19,30 +19,34 @@ struct Options {
     bool help = false, version = false, listParts = false, roundTrip = false;
     bool partGiven = false;
     std::string partName;
+    const Syntax* syntax = &AvraSyntax();
     std::vector<std::string> positional;
     std::string error;  // the first fault, empty when none
 };
 
-enum class Takes { kNothing, kPart };
-
 struct OptionSpec {
-    const char* name;  // the long name without "--"
-    char letter;       // the short name, 0 for none
-    Takes takes;
-    void (*set)(Options&, const std::string& value);
+    const char* name;       // the long name without "--"
+    char letter;            // the short name, 0 for none
+    const char* valueName;  // what its value is called; null when it takes none
+    // Takes the option with its value; a fault in the value is put in o.error.
+    void (*set)(Options& o, const std::string& value);
 };
 
 constexpr OptionSpec optionSpecs[] = {
-    {"part", 'p', Takes::kPart,
+    {"part", 'p', "PART",
      [](Options& o, const std::string& v) {
          o.partName = v;
          o.partGiven = true;
      }},
-    {"round-trip", 'r', Takes::kNothing,
-     [](Options& o, const std::string&) { o.roundTrip = true; }},
-    {"list-parts", 0, Takes::kNothing, [](Options& o, const std::string&) { o.listParts = true; }},
-    {"help", 'h', Takes::kNothing, [](Options& o, const std::string&) { o.help = true; }},
-    {"version", 'V', Takes::kNothing, [](Options& o, const std::string&) { o.version = true; }},
+    {"round-trip", 'r', nullptr, [](Options& o, const std::string&) { o.roundTrip = true; }},
+    {"syntax", 's', "SYNTAX",
+     [](Options& o, const std::string& v) {
+         o.syntax = FindSyntax(v);
+         if (!o.syntax) o.error = "unknown syntax '" + v + "': avra or gnu";
+     }},
+    {"list-parts", 0, nullptr, [](Options& o, const std::string&) { o.listParts = true; }},
+    {"help", 'h', nullptr, [](Options& o, const std::string&) { o.help = true; }},
+    {"version", 'V', nullptr, [](Options& o, const std::string&) { o.version = true; }},
 };
 
 const OptionSpec* ByLetter(char letter) {
@@ -68,7 +72,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         } else if (i + 1 < arguments.size()) {
             spec.set(o, arguments[++i]);
         } else {
-            o.error = "option '" + shown + "' needs a PART";
+            o.error = "option '" + shown + "' needs a " + spec.valueName;
         }
     };
     for (; i < arguments.size() && o.error.empty(); ++i) {
@@ -93,7 +97,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             const OptionSpec& spec = optionSpecs[match.index];
             const std::string shown = std::string("--") + spec.name;
             const std::string value = equals == std::string::npos ? "" : a.substr(equals + 1);
-            if (spec.takes == Takes::kNothing) {
+            if (!spec.valueName) {
                 if (equals != std::string::npos) {
                     o.error = "option '" + shown + "' takes no value";
                 } else {
@@ -108,7 +112,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             const OptionSpec* spec = ByLetter(a[j]);
             if (!spec) {
                 o.error = std::string("unknown option '-") + a[j] + "'";
-            } else if (spec->takes == Takes::kNothing) {
+            } else if (!spec->valueName) {
                 spec->set(o, "");
             } else {
                 const std::string rest = a.substr(j + 1);
@@ -208,6 +212,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.settings.explain = true;
         line.settings.otherMemories = true;
         line.settings.roundTrip = o.roundTrip;
+        line.settings.syntax = o.syntax;
         line.hexFile = o.positional[0];
         if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);
     }

@@ -29,9 +29,10 @@ bool Disassembler::CollectEeprom() {
 
 void Disassembler::AppendDataTail() {
     std::string block;
-    AppendDataBytes(block, eeprom.data(), eeprom.size());
+    AppendDataBytes(block, eeprom.data(), eeprom.size(), settings.syntax->bytes);
+    const std::string section = std::string(settings.syntax->dataSection) + "\n";
     for (const std::string_view piece :
-         {std::string_view(ruleLine), std::string_view("\n"), std::string_view("\t\t.eseg\n"),
+         {std::string_view(ruleLine), std::string_view("\n"), std::string_view(section),
           std::string_view("\t\t.org 0x0000\n"), std::string_view(ruleLine), std::string_view("\n"),
           std::string_view(block), std::string_view(ruleLine), std::string_view("\n")})
         AppendLine(piece);
@@ -39,14 +40,14 @@ void Disassembler::AppendDataTail() {
 
 // Rows of 16 bytes as .db lines, the last row without its line feed; then a
 // line feed, which is all an empty run gives.
-void Disassembler::AppendDataBytes(std::string& text, const std::uint8_t* bytes,
-                                   std::size_t count) {
+void Disassembler::AppendDataBytes(std::string& text, const std::uint8_t* bytes, std::size_t count,
+                                   std::string_view directive) {
     char byte[] = "0x00,";
     for (std::size_t i = 0; i < count; ++i) {
-        if (i == 0) {
-            text += "\t.db  ";
-        } else if (i % 16 == 0) {
-            text += "\n\t.db  ";
+        if (i % 16 == 0) {
+            text += i == 0 ? "\t" : "\n\t";
+            text += directive;
+            text += "  ";
         }
         WriteHex(byte + 2, bytes[i], 2);
         // No comma after the last byte of a row or of the run.

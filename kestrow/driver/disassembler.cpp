@@ -41,6 +41,8 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Setting
         if (io.name) decodeContext.ioNames[io.address] = io.name;
     }
     decodeContext.farTargetMask = (1u << part.farTargetBits) - 1;
+    decodeContext.ioNumberPrefix = settings.syntax->ioNumberPrefix;
+    decodeContext.pairsByLowRegister = settings.syntax->pairsByLowRegister;
     decoders = CreateAllDecoders(AddressMask(part.flashWords), decodeContext);
     // The optional forms a part has are those avr-as takes for it.
     if (part.gnuLacking) {

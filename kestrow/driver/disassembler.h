@@ -64,7 +64,8 @@ public:
     void Accept(MemoryImage&& memory);
     void RelabelSubroutines();
     // The data block's rows for the bytes given.
-    static void AppendDataBytes(std::string& text, const std::uint8_t* bytes, std::size_t count);
+    static void AppendDataBytes(std::string& text, const std::uint8_t* bytes, std::size_t count,
+                                std::string_view directive = ".db");
 
     std::uint32_t maxWordAddress() const { return part.flashWords - 1; }
     std::uint32_t flashBytes() const { return 2 * part.flashWords; }

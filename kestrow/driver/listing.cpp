@@ -1,7 +1,9 @@
 // The printed listing: header, label prefixes, separators and footer.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "disassembler.h"
 #include "format_text.h"
@@ -47,24 +49,46 @@ private:
     std::size_t used_ = 0;
 };
 
-void WriteHeader(Output& out, const Part& part) {
+// avr-gcc's name of a part: the chip maker's, in lower case.
+std::string GnuName(const Part& part) {
+    std::string name = part.name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+void WriteHeader(Output& out, const Part& part, const Syntax& syntax) {
     out.WriteLine(std::string("; ") + programTitle);
-    for (const char* line : {";", "", ";***** Specify Device"}) out.WriteLine(line);
-    out.WriteLine(std::string("\t\t.device ") + part.name);
+    out.WriteLine(";");
+    if (syntax.assembleHint) {
+        char hint[160];
+        std::snprintf(hint, sizeof hint, syntax.assembleHint, GnuName(part).c_str());
+        out.WriteLine(hint);
+    }
+    for (const char* line : {"", ";***** Specify Device"}) out.WriteLine(line);
+    char device[80];
+    std::snprintf(device, sizeof device, syntax.deviceLine, part.name);
+    out.WriteLine(device);
     for (const char* line : {"", ";***** I/O Register Definitions"}) out.WriteLine(line);
     for (const IoDefinition& io : part.io) {
         if (io.name) {
-            char address[] = "\t=$00";
-            WriteHex(address + 3, io.address, 2);
-            out.Write("\t\t.equ\t");
+            char address[3];
+            WriteHexOfWidth<2>(address, io.address);
+            out.Write(syntax.equatePrefix);
             out.Write(io.name);
-            out.Write(address);
+            out.Write(syntax.equateValue);
+            out.Write(std::string_view(address, 2));
         }
         out.Write("\n");
     }
-    for (const char* line : {"", "\t\t.def\tXL\t=r26", "\t\t.def\tXH\t=r27", "\t\t.def\tYL\t=r28",
-                             "\t\t.def\tYH\t=r29", "\t\t.def\tZL\t=r30", "\t\t.def\tZH\t=r31", "",
-                             ";***** Let's do it", ruleLine, "\t\t.cseg", "\t\t.org 0", ruleLine})
+    out.WriteLine("");
+    for (int r = 26; r < 32; ++r) {
+        out.Write(syntax.aliasPrefix);
+        out.Write(Instruction::RegisterName(static_cast<std::uint16_t>(r)));
+        out.Write(syntax.aliasValue);
+        out.WriteLine("r" + std::to_string(r));
+    }
+    for (const char* line :
+         {"", ";***** Let's do it", ruleLine, syntax.codeSection, "\t\t.org 0", ruleLine})
         out.WriteLine(line);
 }
 
@@ -111,12 +135,13 @@ void Disassembler::AppendLine(std::string_view lineText) {
 // routine; where both meet, one does.
 void Disassembler::PrintListing() {
     Output out(listing);
-    WriteHeader(out, part);
+    WriteHeader(out, part, *settings.syntax);
     const std::string separator = std::string(ruleLine) + "\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = TextOf(lines[i]);
         if ((i > 0 && lines[i - 1].returns) || line.starts_with("sub")) out.Write(separator);
         out.Write(line);
     }
-    out.Write("\n\t\t.exit\n");
+    out.Write("\n");
+    out.WriteLine(settings.syntax->footer);
 }

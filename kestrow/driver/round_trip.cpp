@@ -15,9 +15,9 @@ void Disassembler::TrimErasedEeprom() {
 }
 
 bool Disassembler::RoundTripPossible() {
-    if (part.avraKnows) return true;
+    if (settings.syntax != &AvraSyntax() || part.avraKnows) return true;
     Report(std::string("--round-trip: avra does not know the ") + part.name +
-           ", so its listing cannot be assembled with avra");
+           "; with --syntax=gnu the listing is for avr-gcc, which does");
     return false;
 }
 
@@ -41,7 +41,8 @@ bool Disassembler::EepromFits() {
 // destination that no line defines is written as a number, which avra takes
 // as the same word address.
 void Disassembler::RoundTrip() {
-    std::bitset<256> refused = FormPositions(part.lacking);
+    const Syntax& syntax = *settings.syntax;
+    std::bitset<256> refused = FormPositions(part.*syntax.lacking);
     refused.set(forms.unknown);
     const std::uint32_t listed = std::min(wordCount, part.flashWords);
     const auto exact = [&](const Line& line) {
@@ -87,12 +88,17 @@ void Disassembler::RoundTrip() {
         if (line.target < 0 ||
             (labelFlags.test(static_cast<std::size_t>(line.target)) && starts.test(line.target)))
             continue;
-        // "avr0123" or "sub0123" becomes "0x0123", "avr01234" "0x01234".
+        // "avr0123" or "sub0123" becomes "0x0123", or the byte address "0x0246"
+        // where numbers count bytes.
         const std::string_view old = TextOf(line);
         const std::size_t operand = OperandStart(old);
+        const std::size_t digits = old.find('\t', operand) - operand - 3;
         std::string numeric(old.substr(0, operand));
-        numeric += "0x";
-        numeric += old.substr(operand + 3);
+        char number[12] = "0x";
+        numeric.append(number,
+                       WriteHex(number + 2, static_cast<unsigned>(line.target) * syntax.addressUnit,
+                                static_cast<int>(digits)));
+        numeric += old.substr(operand + 3 + digits);
         line.start = static_cast<std::uint32_t>(text.size());
         line.length = static_cast<std::uint32_t>(numeric.size());
         text.Append(numeric);
@@ -110,10 +116,10 @@ Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced)
                                      : std::string_view("\t"));
     // The address as the comments of instruction lines show it: four digits, or
     // more where it needs them.
-    char data[] = "\t.dw\t0x0000\t\t; 00000 0000\n";
+    char data[] = "\t0x0000\t\t; 00000 0000\n";
     const unsigned word = ReadWord(image.data() + 2 * address);
-    WriteHexOfWidth<4>(data + 7, word);
-    char* after = WriteHex(data + 15, static_cast<unsigned>(address), 4);
+    WriteHexOfWidth<4>(data + 3, word);
+    char* after = WriteHex(data + 11, static_cast<unsigned>(address), 4);
     *after++ = ' ';
     WriteHexOfWidth<4>(after, word);
     std::memcpy(after + 4, "\n", 2);
@@ -123,6 +129,8 @@ Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced)
     line.form = forms.unknown;
     line.start = static_cast<std::uint32_t>(text.size());
     text.Append(prefix);
+    text.Append("\t");
+    text.Append(settings.syntax->words);
     text.Append(data);
     line.length = static_cast<std::uint32_t>(text.size()) - line.start;
     return line;

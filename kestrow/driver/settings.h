@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "syntax.h"
+
 // How a run lists: one value, made by the command line. The historic form is
 // the value built by default.
 struct Settings {
@@ -19,4 +21,6 @@ struct Settings {
     // 0x810000, fuses at 0x820000, lock bits at 0x830000, the signature at
     // 0x840000. LoadHexFile keeps them apart from the flash image.
     bool otherMemories = false;
+    // The assembler the listing is written for.
+    const Syntax* syntax = &AvraSyntax();
 };

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "support.h"
+#include "support/tools.h"
 
 namespace test_support {
 
@@ -71,19 +72,69 @@ Assembly Assemble(const std::string& avra, const std::string& listing) {
     return assembly;
 }
 
-void ExpectRoundTrip(const std::string& avra, const std::string& hexFile,
-                     const std::vector<std::string>& options, std::uint32_t flashBytes) {
+Assembly AssembleGnu(const std::string& mcu, const std::string& listing) {
     TempDir dir;
-    std::vector<std::string> args = {KESTROW_BINARY};
-    for (const std::string& option : options) args.push_back(option == "HEX" ? hexFile : option);
+    const std::string elf = dir.Path("listing.elf"), flash = dir.Path("flash.hex"),
+                      eeprom = dir.Path("eeprom.hex");
+    const std::string source = dir.Write("listing.S", ReadFile(listing));
+    Assembly assembly;
+    const RunResult run =
+        RunProgram({FindTool("avr-gcc"), "-nostdlib", "-mmcu=" + mcu, source, "-o", elf});
+    assembly.status = run.status;
+    assembly.messages = run.out + run.err;
+    if (run.status != 0) return assembly;
+    const std::string objcopy = FindTool("avr-objcopy");
+    for (const auto& copy : std::vector<std::vector<std::string>>{
+             {objcopy, "-O", "ihex", "-j", ".text", elf, flash},
+             {objcopy, "-O", "ihex", "-j", ".eeprom", "--change-section-lma", ".eeprom=0", elf,
+              eeprom}}) {
+        const RunResult copied = RunProgram(copy);
+        if (copied.status != 0) {
+            assembly.status = copied.status;
+            assembly.messages += copied.err;
+            return assembly;
+        }
+    }
+    assembly.image.flash = ReadBytes(flash);
+    assembly.image.eeprom = ReadBytes(eeprom);
+    return assembly;
+}
+
+namespace {
+
+// Lists the file with the options, assembles the listing and compares.
+template <class Assembler>
+void ExpectRoundTripWith(const Assembler& assemble, const std::string& hexFile,
+                         std::vector<std::string> args, std::uint32_t flashBytes) {
+    TempDir dir;
+    for (std::string& arg : args) {
+        if (arg == "HEX") arg = hexFile;
+    }
+    args.insert(args.begin(), KESTROW_BINARY);
     const std::string listing = dir.Path("listing.asm");
     const RunResult listed = RunProgram(args, listing);
     ASSERT_EQ(listed.status, 0) << "kestrow " << hexFile << ": " << listed.err;
-    const Assembly assembly = Assemble(avra, listing);
+    const Assembly assembly = assemble(listing);
     ASSERT_EQ(assembly.status, 0) << assembly.messages;
     const Image original = ReadImage(hexFile, flashBytes);
     EXPECT_EQ(Difference(original.flash, assembly.image.flash), "") << "flash of " << hexFile;
     EXPECT_EQ(Difference(original.eeprom, assembly.image.eeprom), "") << "EEPROM of " << hexFile;
+}
+
+}  // namespace
+
+void ExpectRoundTrip(const std::string& avra, const std::string& hexFile,
+                     const std::vector<std::string>& options, std::uint32_t flashBytes) {
+    ExpectRoundTripWith([&](const std::string& listing) { return Assemble(avra, listing); },
+                        hexFile, options, flashBytes);
+}
+
+void ExpectGnuRoundTrip(const std::string& mcu, const std::string& hexFile,
+                        const std::vector<std::string>& options, std::uint32_t flashBytes) {
+    std::vector<std::string> args = {"--syntax=gnu"};
+    args.insert(args.end(), options.begin(), options.end());
+    ExpectRoundTripWith([&](const std::string& listing) { return AssembleGnu(mcu, listing); },
+                        hexFile, args, flashBytes);
 }
 
 }  // namespace test_support

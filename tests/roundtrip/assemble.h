@@ -39,6 +39,14 @@ struct Assembly {
 // nothing next to the listing is touched.
 Assembly Assemble(const std::string& avra, const std::string& listing);
 
+// Assembles a GNU listing with avr-gcc -nostdlib for the MCU (avr-gcc's name)
+// and copies its .text and .eeprom sections out with avr-objcopy.
+Assembly AssembleGnu(const std::string& mcu, const std::string& listing);
+
+// As ExpectRoundTrip, with --syntax=gnu added and avr-gcc assembling.
+void ExpectGnuRoundTrip(const std::string& mcu, const std::string& hexFile,
+                        const std::vector<std::string>& options, std::uint32_t flashBytes);
+
 // Lists the HEX file with kestrow and `options` (the file goes where "HEX"
 // stands among them), assembles the listing and expects the image back.
 void ExpectRoundTrip(const std::string& avra, const std::string& hexFile,

@@ -70,7 +70,8 @@ std::map<unsigned, ShownInstruction> ObjdumpInstructions(const std::string& elf)
     std::map<unsigned, ShownInstruction> shown;
     const RunResult run = RunProgram({FindTool("avr-objdump"), "-d", "-z", elf});
     // "   24b32:\tc4 ed       \tldi\tr28, 0xD4\t; 212"
-    static const std::regex line(R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(\S+)\t?([^;]*)(?:;\s*(\S+))?)");
+    static const std::regex line(
+        R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t(\S+)\t?([^;]*)(?:;\s*(\S+))?)");
     std::istringstream lines(run.out);
     for (std::string text; std::getline(lines, text);) {
         std::smatch m;
@@ -84,7 +85,8 @@ std::map<unsigned, ShownInstruction> ObjdumpInstructions(const std::string& elf)
         const std::string comment = m[5];
         if (!i.operands.empty() && (i.operands[0] == '.') && comment.rfind("0x", 0) == 0) {
             i.destination = std::strtol(comment.c_str(), nullptr, 16) / 2;
-        } else if ((i.mnemonic == "jmp" || i.mnemonic == "call") && i.operands.rfind("0x", 0) == 0) {
+        } else if ((i.mnemonic == "jmp" || i.mnemonic == "call") &&
+                   i.operands.rfind("0x", 0) == 0) {
             i.destination = std::strtol(i.operands.c_str(), nullptr, 16) / 2;
         }
         shown[static_cast<unsigned>(std::stoul(m[1], nullptr, 16) / 2)] = i;

@@ -1,0 +1,42 @@
+// The assembler a listing is written for. Everything that differs between
+// avra and the GNU assembler (avr-as, through avr-gcc) is data here, and the
+// one listing writer consults it; the decoders print the same operands for both.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "device.h"
+
+struct Syntax {
+    std::string_view name;  // as --syntax takes it
+    // The header: how the part is named, an I/O register and a register alias
+    // defined, and the code section opened; %s and %02X as printf takes them.
+    const char* deviceLine;    // "\t\t.device %s" in avra; a comment where the part goes elsewhere
+    const char* equatePrefix;  // in front of the name of an I/O register
+    const char* equateValue;   // between the name and the address's two hex digits
+    const char* aliasPrefix;   // in front of a register alias: ".def XL" / "#define XL"
+    const char* aliasValue;    // between the alias and the register
+    const char* codeSection;   // the line that opens the flash
+    const char* dataSection;   // the line that opens the EEPROM
+    const char* footer;        // the last line
+    // A comment in the header that says how to assemble the listing: %s is
+    // avr-gcc's name of the part. Null for none.
+    const char* assembleHint;
+    const char* bytes;  // the directive of a data row of bytes
+    const char* words;  // and of words
+    // .org, and destinations written as numbers, count words (avra) or bytes.
+    unsigned addressUnit;
+    const char* orgFill;  // after an .org's address: what a gap is filled with
+    // How an I/O address without a name is written: "$3F" or "0x3F".
+    const char* ioNumberPrefix;
+    // The forms the assembler refuses for a part, or assembles to other words.
+    const char* Part::*lacking;
+    // movw names its pairs by the low register alone ("r24", not "r25:r24").
+    bool pairsByLowRegister;
+};
+
+const Syntax& AvraSyntax();
+const Syntax& GnuSyntax();
+// The syntax by its name, or null.
+const Syntax* FindSyntax(std::string_view name);
