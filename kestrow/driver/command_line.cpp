@@ -16,7 +16,7 @@ const Part& DeviceLetterPart(const std::string& device) {
 }
 
 struct Options {
-    bool help = false, version = false, listParts = false, roundTrip = false;
+    bool help = false, version = false, listParts = false, roundTrip = false, plain = false;
     bool partGiven = false;
     std::string partName;
     const Syntax* syntax = &AvraSyntax();
@@ -39,6 +39,7 @@ constexpr OptionSpec optionSpecs[] = {
          o.partGiven = true;
      }},
     {"round-trip", 'r', nullptr, [](Options& o, const std::string&) { o.roundTrip = true; }},
+    {"plain", 0, nullptr, [](Options& o, const std::string&) { o.plain = true; }},
     {"syntax", 's', "SYNTAX",
      [](Options& o, const std::string& v) {
          o.syntax = FindSyntax(v);
@@ -213,6 +214,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.settings.otherMemories = true;
         line.settings.roundTrip = o.roundTrip;
         line.settings.syntax = o.syntax;
+        line.settings.readable = !o.plain;
         line.hexFile = o.positional[0];
         if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);
     }

@@ -62,6 +62,7 @@ void Disassembler::Accept(MemoryImage&& memory) {
     fuses = std::move(memory.fuses);
     lockBits = std::move(memory.lockBits);
     signature = std::move(memory.signature);
+    flashRanges = std::move(memory.flashRanges);
 }
 
 Disassembler::~Disassembler() {
@@ -99,7 +100,8 @@ bool Disassembler::Run(const std::string& name) {
         Report("warning: " + std::to_string(eeprom.size()) + " bytes of EEPROM data, the " +
                part.name + " has " + std::to_string(part.eepromBytes));
     }
-    DecodePass();
+    DecodePass({});
+    if (settings.readable) ReadableListing();
     PrefixLabels();
     RelabelSubroutines();
     if (settings.roundTrip) RoundTrip();
@@ -120,7 +122,7 @@ std::uint8_t Disassembler::FormOf(std::uint16_t word) const {
     return static_cast<std::uint8_t>(FirstAcceptingDecoder(word));
 }
 
-void Disassembler::DecodePass() {
+void Disassembler::DecodePass(const std::vector<bool>& starts) {
     const std::uint32_t count = std::min(wordCount, maxWordAddress() + 1);
     lines.reserve(count + 9);  // and the nine lines of a data block
     text.Reserve(count * 40);
@@ -131,6 +133,10 @@ void Disassembler::DecodePass() {
         // The first decoder in priority order that takes the word; the
         // catch-all at the end takes every word.
         line.form = FormOf(ReadWord(wordPointer));
+        // A line must begin at each of `starts`: a two-word form before one is a word alone.
+        if (Forms()[line.form].kind >= FormKind::kFar && Forms()[line.form].kind <= FormKind::kDirect &&
+            static_cast<std::size_t>(wordAddress) + 1 < starts.size() && starts[wordAddress + 1])
+            line.form = forms.unknown;
         Instruction& decoder = *decoders[line.form];
         const WordPointer first = wordPointer;
         decoder.Decode(wordAddress, wordPointer);

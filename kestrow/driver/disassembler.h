@@ -11,6 +11,7 @@
 
 #include "device.h"
 #include "instruction.h"
+#include "line.h"
 #include "memory_image.h"
 #include "registry.h"
 #include "settings.h"
@@ -26,18 +27,6 @@ static_assert(std::string_view(programTitle).substr(9, sizeof programVersion - 1
 inline constexpr char ruleLine[] =
     ";-------------------------------------------------------------------------";
 static_assert(sizeof ruleLine == 75);
-
-// One line of the listing. Its text lives in the Disassembler's `text`, one
-// buffer for the whole listing.
-struct Line {
-    std::uint32_t start = 0;    // where the text begins in `text`
-    std::uint32_t length = 0;   // and how long it is
-    std::int32_t address = -1;  // word address of an instruction line; -1 in the data block
-    std::int32_t target = -1;   // its destination, -1 for none
-    std::uint8_t form = 0;      // the position of its decoder in the registry
-    std::uint8_t words = 0;     // 1 or 2; 0 in the data block
-    bool returns = false;       // ret or reti: a separator follows
-};
 
 // Where a destination stands in an instruction line: after the label prefix,
 // the mnemonic and its tab ("avr0012:\trjmp\tavr0010\t\t; ...").
@@ -98,12 +87,26 @@ public:
     std::vector<std::uint8_t> eepromRecordBytes;
     std::bitset<65536> imageGiven, eepromGiven;
     SmallMemory fuses, lockBits, signature;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> flashRanges;  // of bytes given
 
 private:
     // The EEPROM bytes of the data block: the image bytes beyond the flash and
     // the EEPROM records; false (with a message) when a byte is given twice.
     bool CollectEeprom();
-    void DecodePass();
+    // Decodes the image into lines; a line begins at each word address that
+    // `starts` holds.
+    void DecodePass(const std::vector<bool>& starts);
+    // The readable listing of compiled firmware: the flow pass, data as data,
+    // erased flash skipped, vectors and extended I/O by name (readable.cpp).
+    void ReadableListing();
+    // One line of data for `count` words from `address`, its text as the syntax writes it.
+    Line DataRowLine(std::int32_t address, std::uint32_t count);
+    // One line that names a code address, for a table of them.
+    Line CodeAddressLine(std::int32_t address, std::int32_t target);
+    // Says in their comments which vector the lines of the vector table are.
+    void AppendVectorNames();
+    // The comment and .org of a run of erased or absent words.
+    Line SkipLine(std::int32_t address, std::uint32_t count, bool erased, bool absent);
     // Writes the labelPrefixLength characters "avrXXXX:" ("subXXXX:" once the
     // address is known to be called; five digits on a part that needs them) at
     // `at` for a labelled address; false for another.

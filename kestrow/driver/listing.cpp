@@ -115,6 +115,7 @@ bool Disassembler::WriteLabel(char* at, std::int32_t address) const {
 
 void Disassembler::PrefixLabels() {
     for (Line& line : lines) {
+        if (line.address < 0) continue;  // a line of its own kind, without the room
         if (!WriteLabel(text.data() + line.start, line.address)) {
             // The room left for a label ends in the tab of an unlabelled line.
             line.start += labelPrefixLength - 1;

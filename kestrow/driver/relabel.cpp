@@ -23,7 +23,10 @@ void Disassembler::RelabelSubroutines() {
         char* at = text.data() + line.start;
         if (at[0] == 'a' && called.test(static_cast<std::size_t>(line.address)))
             std::copy_n("sub", 3, at);
-        if (line.target >= 0 && called.test(static_cast<std::size_t>(line.target)))
-            std::copy_n("sub", 3, at + OperandStart(TextOf(line)));
+        // The label in the operand; a word of a table may put it inside pm().
+        if (line.target >= 0 && called.test(static_cast<std::size_t>(line.target))) {
+            const std::string_view all = TextOf(line);
+            std::copy_n("sub", 3, at + all.find("avr", OperandStart(all)));
+        }
     }
 }

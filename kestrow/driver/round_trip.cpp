@@ -46,6 +46,7 @@ void Disassembler::RoundTrip() {
     refused.set(forms.unknown);
     const std::uint32_t listed = std::min(wordCount, part.flashWords);
     const auto exact = [&](const Line& line) {
+        if (line.data) return true;  // written as the bytes they are
         if (refused.test(line.form)) return false;
         const std::uint16_t first = ReadWord(image.data() + 2 * line.address);
         if (line.words == 2 && static_cast<std::uint32_t>(line.address) + 1 >= listed) return false;
@@ -74,7 +75,7 @@ void Disassembler::RoundTrip() {
     for (const Line& line : lines) {
         if (exact(line)) {
             rewritten.push_back(line);
-            starts.set(static_cast<std::size_t>(line.address));
+            if (line.address >= 0) starts.set(static_cast<std::size_t>(line.address));
             continue;
         }
         for (std::int32_t a = line.address; a < line.address + line.words; ++a) {
@@ -85,7 +86,7 @@ void Disassembler::RoundTrip() {
         rewritten.back().returns = line.returns;  // separators as in the readable listing
     }
     for (Line& line : rewritten) {
-        if (line.target < 0 ||
+        if (line.target < 0 || line.data ||
             (labelFlags.test(static_cast<std::size_t>(line.target)) && starts.test(line.target)))
             continue;
         // "avr0123" or "sub0123" becomes "0x0123", or the byte address "0x0246"

@@ -21,6 +21,10 @@ struct Settings {
     // 0x810000, fuses at 0x820000, lock bits at 0x830000, the signature at
     // 0x840000. LoadHexFile keeps them apart from the flash image.
     bool otherMemories = false;
+    // The listing of compiled firmware: code and data apart, text as text,
+    // vectors and extended I/O by name, erased flash skipped. Off in the
+    // historic form and with --plain.
+    bool readable = false;
     // The assembler the listing is written for.
     const Syntax* syntax = &AvraSyntax();
 };

@@ -20,6 +20,7 @@ public:
     void Append(std::string_view text) {
         std::memcpy(Extend(text.size()), text.data(), text.size());
     }
+    void Clear() { size_ = 0; }
     void Reserve(std::size_t n) {
         if (n > capacity_) Grow(n);
     }

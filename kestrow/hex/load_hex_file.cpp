@@ -152,6 +152,7 @@ bool Disassembler::LoadHexFile() {
         }
 
         std::uint64_t address = base + loadAddress;
+        memory.Given(address, count);
         for (unsigned i = 0; i < count; ++i, ++address) {
             const std::uint8_t byte = bytes[4 + i];
             if (!memory.Store(address, byte)) {

@@ -30,3 +30,13 @@ bool MemoryImage::Store(std::uint64_t address, std::uint8_t byte) {
            StoreSmall(lockBits, lockFileAddress, address, byte) ||
            StoreSmall(signature, signatureFileAddress, address, byte);
 }
+
+void MemoryImage::Given(std::uint64_t address, std::uint32_t count) {
+    const std::uint64_t end = std::min<std::uint64_t>(address + count, flash.bytes.size());
+    if (address >= end) return;
+    if (!flashRanges.empty() && flashRanges.back().second == address) {
+        flashRanges.back().second = static_cast<std::uint32_t>(end);  // the records run on
+    } else {
+        flashRanges.emplace_back(static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(end));
+    }
+}

@@ -3,8 +3,10 @@
 // before the whole file has been read without a fault.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Where avr-gcc's tools put the other memories in a file of the whole ELF.
@@ -53,7 +55,11 @@ struct MemoryImage {
     // The byte at an address of the file: the image from 0, the other memories
     // at avr-gcc's addresses. False when no memory holds that address.
     bool Store(std::uint64_t address, std::uint8_t byte);
+    // Notes that the file gives `count` bytes from `address` (a record's).
+    void Given(std::uint64_t address, std::uint32_t count);
 
+    // The ranges of flash bytes the file gives, [first, last), as its records came.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> flashRanges;
     Memory flash;
     Memory eeprom;  // the EEPROM records, apart from the image's own EEPROM data
     SmallMemory fuses, lockBits, signature;

@@ -25,6 +25,14 @@ struct Syntax {
     const char* assembleHint;
     const char* bytes;  // the directive of a data row of bytes
     const char* words;  // and of words
+    // The directive of quoted text, and whether it takes numbers beside the
+    // text on one line (avra's .db does; avr-as has .ascii for text alone).
+    const char* text;
+    bool textWithNumbers;
+    // A word that names a code address, around the label: avr-as's labels are
+    // byte addresses, pm() makes them word addresses.
+    const char* codeAddressBefore;
+    const char* codeAddressAfter;
     // .org, and destinations written as numbers, count words (avra) or bytes.
     unsigned addressUnit;
     const char* orgFill;  // after an .org's address: what a gap is filled with

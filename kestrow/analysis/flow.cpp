@@ -1,0 +1,460 @@
+#include "flow.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "instruction.h"
+#include "registry.h"
+
+namespace {
+
+// The mnemonic of a form's key: "ldi %s, 0x%02X" is "ldi".
+std::string_view Mnemonic(std::size_t form) {
+    const std::string_view key = Forms()[form].key;
+    return key.substr(0, key.find(' '));
+}
+
+// What a form does that the pass follows beyond its flow: the registers it
+// loads with known values, and the reads of program memory.
+enum class Effect : std::uint8_t {
+    kNone,       // writes no register the pass keeps
+    kLdi,        // Rh = K
+    kSubi,       // Rh -= K
+    kSbci,       // Rh -= K + borrow
+    kCpi,        // compares Rh with K: the bound of a switch
+    kMov,        // Rd = Rr
+    kMovw,       // Rd+1:Rd = Rr+1:Rr
+    kWritesRd,   // Rd (bits 8..4) gets a value the pass does not know
+    kWritesRh,   // r16 + bits 7..4 likewise
+    kWritesPair, // adiw, sbiw: r24 + 2 * bits 5..4 and the next one
+    kWritesR0R1, // the multiplies
+    kLpm,        // lpm/elpm with Rd (or r0) and Z, Z+ moves Z
+    kPointer,    // ld/st with X+, -X, Y+, -Y, Z+, -Z: the pointer moves
+    kOut,        // out A, Rr: RAMPZ for elpm
+};
+
+struct FormFacts2 {
+    Flow flow = Flow::kNext;
+    Effect effect = Effect::kNone;
+    bool elpm = false;
+};
+
+const std::vector<FormFacts2>& FactsOfForms() {
+    static const std::vector<FormFacts2> facts = [] {
+        std::vector<FormFacts2> all(Forms().size());
+        for (std::size_t f = 0; f < all.size(); ++f) {
+            const std::string_view key = Forms()[f].key, m = Mnemonic(f);
+            FormFacts2& x = all[f];
+            switch (Forms()[f].kind) {
+                case FormKind::kBranch:
+                    x.flow = Flow::kBranch;
+                    break;
+                case FormKind::kUnknown:
+                    x.flow = Flow::kInvalid;
+                    break;
+                default:
+                    break;
+            }
+            if (m == "rjmp" || m == "jmp") x.flow = Flow::kJump;
+            if (m == "rcall" || m == "call") x.flow = Flow::kCall;
+            if (m == "ret" || m == "reti") x.flow = Flow::kReturn;
+            if (m == "ijmp" || m == "eijmp") x.flow = Flow::kIndirectJump;
+            if (m == "icall" || m == "eicall") x.flow = Flow::kIndirectCall;
+            if (m == "cpse" || m == "sbrc" || m == "sbrs" || m == "sbic" || m == "sbis")
+                x.flow = Flow::kSkip;
+            if (m == "ldi") {
+                x.effect = Effect::kLdi;
+            } else if (m == "subi") {
+                x.effect = Effect::kSubi;
+            } else if (m == "sbci") {
+                x.effect = Effect::kSbci;
+            } else if (m == "cpi") {
+                x.effect = Effect::kCpi;
+            } else if (m == "mov") {
+                x.effect = Effect::kMov;
+            } else if (m == "movw") {
+                x.effect = Effect::kMovw;
+            } else if (m == "lpm" || m == "elpm") {
+                x.effect = Effect::kLpm;
+                x.elpm = m == "elpm";
+            } else if (m == "out") {
+                x.effect = Effect::kOut;
+            } else if (m == "andi" || m == "ori" || m == "ser" ||
+                       (m == "lds" && key.find("0x%02X") != std::string_view::npos)) {
+                x.effect = Effect::kWritesRh;
+            } else if (m == "adiw" || m == "sbiw") {
+                x.effect = Effect::kWritesPair;
+            } else if (m.starts_with("mul") || m.starts_with("fmul")) {
+                x.effect = Effect::kWritesR0R1;
+            } else if ((m == "ld" || m == "st") &&
+                       (key.find('+') != std::string_view::npos ||
+                        key.find('-') != std::string_view::npos)) {
+                x.effect = Effect::kPointer;
+            } else if (m == "add" || m == "adc" || m == "sub" || m == "sbc" || m == "and" ||
+                       m == "or" || m == "eor" || m == "com" || m == "neg" || m == "swap" ||
+                       m == "inc" || m == "dec" || m == "asr" || m == "lsr" || m == "ror" ||
+                       m == "lsl" || m == "rol" || m == "clr" || m == "ld" || m == "ldd" ||
+                       m == "lds" || m == "pop" || m == "in" || m == "bld" || m == "xch" ||
+                       m == "las" || m == "lac" || m == "lat") {
+                x.effect = Effect::kWritesRd;
+            }
+        }
+        return all;
+    }();
+    return facts;
+}
+
+// What the pass knows of a register.
+struct Value {
+    enum Kind : std::uint8_t {
+        kUnknown,
+        kKnown,       // holds `value`
+        kIndexLow,    // Z = an index + `value`: its low and high half
+        kIndexHigh,
+        kTableLow,    // a word read from a table at byte `value`: its halves
+        kTableHigh,
+        kPendingLow,  // unknown, less `value` (subi), waiting for its sbci
+    } kind = kUnknown;
+    std::uint16_t value = 0;
+};
+
+constexpr std::uint8_t kRampz = 0x3B;  // the I/O address of RAMPZ
+
+class Tracker {
+public:
+    void Forget() { regs_.fill({}); }
+    // What a call leaves: the registers a called routine may change are unknown.
+    void AfterCall() {
+        for (int r : {0, 1, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 30, 31}) regs_[r] = {};
+    }
+    Value& operator[](unsigned r) { return regs_[r]; }
+    const Value& operator[](unsigned r) const { return regs_[r]; }
+
+    bool ZKnown() const { return Is(30, Value::kKnown) && Is(31, Value::kKnown); }
+    std::uint32_t Z() const { return regs_[30].value | regs_[31].value << 8; }
+    // Z as an index into a table: its base.
+    bool ZIndexed(std::uint16_t& base) const { return Pair(30, Value::kIndexLow, base); }
+    bool ZIndexed() const {
+        std::uint16_t base;
+        return ZIndexed(base);
+    }
+    // Z as a word read from a table: the table's byte address.
+    bool ZFromTable(std::uint16_t& base) const { return Pair(30, Value::kTableLow, base); }
+    std::uint32_t rampz = 0;
+    int bound = -1;  // the last cpi's constant: the entries of a switch table
+
+private:
+    bool Is(unsigned r, Value::Kind k) const { return regs_[r].kind == k; }
+    bool Pair(unsigned low, Value::Kind k, std::uint16_t& base) const {
+        if (!Is(low, k) || regs_[low + 1].kind != k + 1 || regs_[low].value != regs_[low + 1].value)
+            return false;
+        base = regs_[low].value;
+        return true;
+    }
+    std::array<Value, 32> regs_{};
+};
+
+class Pass {
+public:
+    explicit Pass(const FlowInput& in) : in_(in) {
+        result_.marks.assign(in.lines.size(), Mark::kUnreached);
+        result_.tableTargets.assign(in.lines.size(), -1);
+        lineAt_.assign(in.words, kNone);
+        for (std::size_t i = 0; i < in.lines.size(); ++i) {
+            const Line& line = in.lines[i];
+            if (line.address < 0 || static_cast<std::uint32_t>(line.address) >= in.words) continue;
+            lineAt_[line.address] = static_cast<std::int32_t>(i);
+            if (line.words == 2 && static_cast<std::uint32_t>(line.address) + 1 < in.words)
+                lineAt_[line.address + 1] = kSecondWord;
+        }
+        read_.assign(in.words, false);
+    }
+
+    FlowResult Run() {
+        for (const std::uint32_t entry : in_.entries) Reach(entry);
+        // Each round follows what the last found; tables the scan finds add
+        // entries. A few rounds reach everything an idiom hides.
+        for (int round = 0; round < 16 && !work_.empty(); ++round) {
+            Follow();
+            Scan();
+        }
+        for (std::uint32_t a = 0; a < in_.words; ++a) {
+            if (read_[a]) result_.reads.push_back(a);
+        }
+        return std::move(result_);
+    }
+
+private:
+    static constexpr std::int32_t kNone = -1, kSecondWord = -2;
+
+    const Line* LineAt(std::uint32_t a) const {
+        if (a >= in_.words || lineAt_[a] < 0) return nullptr;
+        return &in_.lines[static_cast<std::size_t>(lineAt_[a])];
+    }
+    std::uint16_t Word(std::uint32_t a) const { return ReadWord(in_.image + 2 * a); }
+
+    void Reach(std::int64_t a) {
+        if (a < 0 || a >= in_.words || a >= in_.flashWords) return;
+        const auto at = static_cast<std::uint32_t>(a);
+        if (lineAt_[at] == kSecondWord) {
+            if (std::find(result_.misaligned.begin(), result_.misaligned.end(), at) ==
+                result_.misaligned.end())
+                result_.misaligned.push_back(at);
+            return;
+        }
+        if (lineAt_[at] < 0) return;
+        const auto i = static_cast<std::size_t>(lineAt_[at]);
+        if (result_.marks[i] != Mark::kUnreached) return;
+        if (FactsOfForms()[in_.lines[i].form].flow == Flow::kInvalid) return;
+        result_.marks[i] = Mark::kCode;
+        work_.push_back(at);
+    }
+
+    // The worklist: each reached line once, so the pass is linear in the image.
+    void Follow() {
+        while (!work_.empty()) {
+            const std::uint32_t a = work_.back();
+            work_.pop_back();
+            const Line& line = *LineAt(a);
+            const std::uint32_t next = a + line.words;
+            switch (FactsOfForms()[line.form].flow) {
+                case Flow::kNext:
+                case Flow::kIndirectCall:
+                    Reach(next);
+                    break;
+                case Flow::kBranch:
+                case Flow::kCall:
+                    Reach(next);
+                    Reach(line.target);
+                    break;
+                case Flow::kJump:
+                    Reach(line.target);
+                    break;
+                case Flow::kSkip: {
+                    Reach(next);
+                    const Line* skipped = LineAt(next);
+                    Reach(std::int64_t{next} + (skipped ? skipped->words : 1));
+                    break;
+                }
+                case Flow::kReturn:
+                case Flow::kIndirectJump:
+                case Flow::kInvalid:
+                    break;
+            }
+        }
+    }
+
+    // avr-gcc's __tablejump2__: lsl ZL, rol ZH, then a read of the table.
+    bool IsTableJump(std::int32_t target) const {
+        return target >= 0 && static_cast<std::uint32_t>(target) + 1 < in_.words &&
+               Word(static_cast<std::uint32_t>(target)) == 0x0FEE &&
+               Word(static_cast<std::uint32_t>(target) + 1) == 0x1FFF;
+    }
+
+    // A table of code addresses at word `base`: `bound` entries when the
+    // switch said how many, else as long as the words name instructions.
+    void TableOfAddresses(std::uint32_t base, int bound) {
+        for (int n = 0; bound < 0 ? n < 512 : n < bound; ++n) {
+            const std::uint32_t a = base + static_cast<std::uint32_t>(n);
+            const Line* entry = LineAt(a);
+            if (!entry || result_.marks[static_cast<std::size_t>(lineAt_[a])] == Mark::kCode) break;
+            const std::uint16_t target = Word(a);
+            const Line* destination = LineAt(target);
+            if (!destination || FactsOfForms()[destination->form].flow == Flow::kInvalid) break;
+            const auto i = static_cast<std::size_t>(lineAt_[a]);
+            if (entry->words != 1) break;  // a line of two words cannot name one address
+            result_.marks[i] = Mark::kCodeAddress;
+            result_.tableTargets[i] = target;
+            Reach(target);
+        }
+    }
+
+    // A table of instructions at word `base` that ijmp enters: each entry is code.
+    void TableOfJumps(std::uint32_t base, int bound) {
+        for (int n = 0; n < std::min(bound, 512); ++n) Reach(base + static_cast<std::uint32_t>(n));
+    }
+
+    void MarkRead(std::uint32_t byteAddress) {
+        const std::uint32_t word = byteAddress / 2;
+        if (word < in_.words) read_[word] = true;
+    }
+
+    // The reached lines in address order, with what the registers hold as
+    // control falls through: the idioms that hide destinations and data.
+    void Scan() {
+        Tracker t;
+        for (std::size_t i = 0; i < in_.lines.size(); ++i) {
+            const Line& line = in_.lines[i];
+            if (result_.marks[i] != Mark::kCode) {
+                t.Forget();
+                continue;
+            }
+            const std::uint16_t w = Word(static_cast<std::uint32_t>(line.address));
+            const FormFacts2& f = FactsOfForms()[line.form];
+            Apply(t, f, w);
+            switch (f.flow) {
+                case Flow::kCall:
+                case Flow::kJump:
+                    if (IsTableJump(line.target)) {
+                        std::uint16_t base;
+                        if (t.ZIndexed(base)) TableOfAddresses(base, t.bound);
+                    }
+                    if (f.flow == Flow::kCall) {
+                        t.AfterCall();
+                    } else {
+                        t.Forget();
+                    }
+                    break;
+                case Flow::kIndirectCall:
+                case Flow::kIndirectJump: {
+                    std::uint16_t base;
+                    if (t.ZKnown()) {
+                        Reach(t.Z());
+                    } else if (t.ZFromTable(base)) {
+                        TableOfAddresses(base / 2, -1);
+                    } else if (f.flow == Flow::kIndirectJump && t.ZIndexed(base) && t.bound > 0) {
+                        TableOfJumps(base, t.bound);
+                    }
+                    if (f.flow == Flow::kIndirectCall) {
+                        t.AfterCall();
+                    } else {
+                        t.Forget();
+                    }
+                    break;
+                }
+                case Flow::kReturn:
+                    t.Forget();
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void Apply(Tracker& t, const FormFacts2& f, std::uint16_t w) {
+        const unsigned d5 = Instruction::FieldD5(w), rh = 16 + Instruction::FieldD4(w);
+        const auto k = static_cast<std::uint8_t>(Instruction::FieldK8(w));
+        switch (f.effect) {
+            case Effect::kLdi:
+                t[rh] = {Value::kKnown, k};
+                break;
+            case Effect::kSubi:
+                if (t[rh].kind == Value::kKnown) {
+                    borrow_ = t[rh].value < k;
+                    t[rh].value = static_cast<std::uint8_t>(t[rh].value - k);
+                } else {
+                    t[rh] = {Value::kPendingLow, k};
+                }
+                break;
+            case Effect::kSbci: {
+                Value& low = t[rh - 1];
+                if (t[rh].kind == Value::kKnown && low.kind == Value::kKnown) {
+                    t[rh].value = static_cast<std::uint8_t>(t[rh].value - k - (borrow_ ? 1 : 0));
+                } else if (low.kind == Value::kPendingLow && t[rh].kind == Value::kUnknown) {
+                    // Z = index - (K:K'): the table lies at -(K:K').
+                    const auto base = static_cast<std::uint16_t>(-(k << 8 | low.value));
+                    low = {Value::kIndexLow, base};
+                    t[rh] = {Value::kIndexHigh, base};
+                } else {
+                    t[rh] = {};
+                }
+                break;
+            }
+            case Effect::kCpi:
+                t.bound = k;
+                break;
+            case Effect::kMov:
+                t[d5] = t[Instruction::FieldR5(w)];
+                break;
+            case Effect::kMovw: {
+                const unsigned d = 2 * Instruction::FieldD4(w), r = 2 * Instruction::FieldR4(w);
+                t[d] = t[r];
+                t[d + 1] = t[r + 1];
+                break;
+            }
+            case Effect::kLpm: {
+                // lpm and elpm alone load r0; "lpm Rd, Z+" has bit 0 set.
+                const bool implicit = w == 0x95C8 || w == 0x95D8;
+                const unsigned rd = implicit ? 0 : d5;
+                const bool increment = !implicit && (w & 1);
+                std::uint16_t base = 0;
+                Value loaded{};
+                if (t.ZKnown()) {
+                    MarkRead((f.elpm ? t.rampz << 16 : 0) | t.Z());
+                    if (increment) {
+                        const std::uint32_t z = t.Z() + 1;
+                        t[30].value = static_cast<std::uint8_t>(z);
+                        t[31].value = static_cast<std::uint8_t>(z >> 8);
+                    }
+                } else if (t.ZIndexed(base)) {
+                    MarkRead((f.elpm ? t.rampz << 16 : 0) | base);
+                    // A word read low byte first with Z+, then its high byte.
+                    loaded = {increment ? Value::kTableLow : Value::kTableHigh, base};
+                }
+                const bool high = loaded.kind == Value::kTableHigh && rd > 0 &&
+                                  t[rd - 1].kind == Value::kTableLow && t[rd - 1].value == base;
+                if (rd == 30 || rd == 31) {
+                    t[30] = t[31] = {};
+                }
+                t[rd] = (loaded.kind == Value::kTableLow || high) ? loaded : Value{};
+                if (increment && !t.ZKnown() && !t.ZIndexed(base)) t[30] = t[31] = {};
+                break;
+            }
+            case Effect::kOut:
+                if (Instruction::FieldA6(w) == kRampz) {
+                    t.rampz = t[d5].kind == Value::kKnown ? t[d5].value : 0;
+                }
+                break;
+            case Effect::kWritesRd:
+                t[d5] = {};
+                break;
+            case Effect::kWritesRh:
+                t[rh] = {};
+                break;
+            case Effect::kWritesPair: {
+                const unsigned p = 24 + 2 * ((w >> 4) & 3);
+                if (p == 30 && t.ZKnown()) {
+                    const std::uint32_t z = t.Z() + ((w & 0x0100) ? -Instruction::FieldK6(w)
+                                                                  : Instruction::FieldK6(w));
+                    t[30].value = static_cast<std::uint8_t>(z);
+                    t[31].value = static_cast<std::uint8_t>(z >> 8);
+                } else if (p != 30 || !t.ZIndexed()) {
+                    t[p] = t[p + 1] = {};
+                }
+                break;
+            }
+            case Effect::kWritesR0R1:
+                t[0] = t[1] = {};
+                break;
+            case Effect::kPointer: {
+                // ld/st with X (26), Y (28) or Z (30) moving: bits 3..2 name it.
+                const unsigned pointer = (w & 0x000C) == 0x000C ? 26 : (w & 0x0008) ? 28 : 30;
+                if ((w & 0xFC00) == 0x9000 && !(w & 0x0200)) t[d5] = {};  // a load's register
+                if (!(pointer == 30 && t.ZIndexed()))
+                    t[pointer] = t[pointer + 1] = {};
+                break;
+            }
+            case Effect::kNone:
+                break;
+        }
+        if (f.effect != Effect::kSubi) borrow_ = false;
+    }
+
+    const FlowInput& in_;
+    FlowResult result_;
+    std::vector<std::int32_t> lineAt_;
+    std::vector<bool> read_;
+    std::vector<std::uint32_t> work_;
+    bool borrow_ = false;
+};
+
+}  // namespace
+
+Flow FlowOfForm(std::size_t form) {
+    return FactsOfForms()[form].flow;
+}
+
+FlowResult FollowFlow(const FlowInput& input) {
+    return Pass(input).Run();
+}

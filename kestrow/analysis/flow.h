@@ -1,0 +1,56 @@
+// The flow pass: which words of the image the code reaches. It follows the
+// flow from the reset and interrupt vectors through jumps, branches, skips and
+// calls, and the idioms of avr-gcc that hide destinations (switch tables,
+// tables of handlers, the .data initial values the start-up code copies). It
+// reads what each decoded line already knows (form, destination, length) and
+// the words of the image, never the text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "line.h"
+
+// How control leaves an instruction.
+enum class Flow : std::uint8_t {
+    kNext,          // to the next instruction
+    kBranch,        // to its destination or the next one
+    kJump,          // to its destination
+    kCall,          // to its destination, and back to the next one
+    kReturn,        // nowhere the pass can follow
+    kSkip,          // to the next instruction or the one after it
+    kIndirectJump,  // through Z
+    kIndirectCall,  // through Z, and back
+    kInvalid,       // no instruction: code does not run into it
+};
+
+// The flow of the form at that position among all decoders.
+Flow FlowOfForm(std::size_t form);
+
+// What the pass found a line to be.
+enum class Mark : std::uint8_t {
+    kUnreached,
+    kCode,         // reached
+    kCodeAddress,  // a word of a table the code reads, naming a code address
+};
+
+struct FlowInput {
+    std::span<const Line> lines;  // instruction lines in address order
+    const std::uint8_t* image;    // the words, by word address
+    std::uint32_t words;          // how many words are listed
+    std::uint32_t flashWords;     // of the part: destinations beyond it are none
+    std::vector<std::uint32_t> entries;  // the reset and interrupt vectors
+};
+
+struct FlowResult {
+    std::vector<Mark> marks;               // one per line
+    std::vector<std::int32_t> tableTargets;  // per line: the code address a table word names
+    // Word addresses where the code reads program memory (lpm, elpm).
+    std::vector<std::uint32_t> reads;
+    // Word addresses the flow reached inside a two-word line: the lines must
+    // be decoded again so that one begins there.
+    std::vector<std::uint32_t> misaligned;
+};
+
+FlowResult FollowFlow(const FlowInput& input);

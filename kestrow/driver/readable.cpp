@@ -1,0 +1,252 @@
+// The readable listing of compiled firmware: the flow pass decides what is
+// code; data lists as data, erased and absent flash as one comment, vectors
+// and extended I/O registers by name.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "data_runs.h"
+#include "disassembler.h"
+#include "flow.h"
+#include "format_text.h"
+
+namespace {
+
+// Data rows hold at most this many words.
+constexpr std::uint32_t rowWords = 8;
+// Shorter runs of erased or absent words are listed as data.
+constexpr std::uint32_t skippedAtLeast = 8;
+
+void AppendHexByte(std::string& text, std::uint8_t byte) {
+    char digits[] = "0x00";
+    WriteHexOfWidth<2>(digits + 2, byte);
+    text += digits;
+}
+
+// The bytes as the syntax writes data: text of three string bytes or more
+// quoted, every other byte a number; without the line's comment.
+std::string DataText(const std::uint8_t* bytes, std::size_t count, const Syntax& syntax) {
+    struct Item {
+        bool text;
+        std::string value;
+    };
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < count;) {
+        std::size_t end = i;
+        while (end < count && IsStringByte(bytes[end])) ++end;
+        if (end - i >= 3) {
+            items.push_back({true, "\"" + std::string(bytes + i, bytes + end) + "\""});
+            i = end;
+            continue;
+        }
+        std::string number;
+        AppendHexByte(number, bytes[i]);
+        items.push_back({false, number});
+        ++i;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const bool sameLine =
+            i > 0 && (syntax.textWithNumbers || (!items[i].text && !items[i - 1].text));
+        if (sameLine) {
+            text += ", ";
+        } else {
+            if (i > 0) text += "\n\t\t";
+            text += items[i].text && !syntax.textWithNumbers ? syntax.text : syntax.bytes;
+            text += "\t";
+        }
+        text += items[i].value;
+    }
+    return text;
+}
+
+}  // namespace
+
+Line Disassembler::DataRowLine(std::int32_t address, std::uint32_t count) {
+    std::string row(labelPrefixLength, '\t');
+    row += "\t";
+    const std::string items =
+        DataText(image.data() + 2 * address, 2 * std::size_t{count}, *settings.syntax);
+    // The address comment goes on the row's first line.
+    const std::size_t firstLine = std::min(items.find('\n'), items.size());
+    row += items.substr(0, firstLine);
+    char comment[] = "\t\t; 00000";
+    row.append(comment, WriteHex(comment + 4, static_cast<unsigned>(address), 4));
+    row += items.substr(firstLine);
+    row += "\n";
+    Line line;
+    line.address = address;
+    line.words = static_cast<std::uint8_t>(count);
+    line.form = forms.unknown;
+    line.data = true;
+    line.start = static_cast<std::uint32_t>(text.size());
+    line.length = static_cast<std::uint32_t>(row.size());
+    text.Append(row);
+    return line;
+}
+
+Line Disassembler::CodeAddressLine(std::int32_t address, std::int32_t target) {
+    const Syntax& syntax = *settings.syntax;
+    std::string row(labelPrefixLength, '\t');
+    row += "\t";
+    row += syntax.words;
+    row += "\t";
+    row += syntax.codeAddressBefore;
+    char label[12] = "avr";
+    row.append(label, labelDigits == 5 ? WriteHex(label + 3, static_cast<unsigned>(target), 5)
+                                       : WriteHexOfWidth<4>(label + 3, static_cast<unsigned>(target)));
+    row += syntax.codeAddressAfter;
+    char comment[] = "\t\t; 00000 0000";
+    char* after = WriteHex(comment + 4, static_cast<unsigned>(address), 4);
+    *after++ = ' ';
+    after = WriteHexOfWidth<4>(after, ReadWord(image.data() + 2 * address));
+    row.append(comment, after);
+    row += "\n";
+    Line line;
+    line.address = address;
+    line.target = target;
+    line.words = 1;
+    line.form = forms.unknown;
+    line.data = true;
+    line.start = static_cast<std::uint32_t>(text.size());
+    line.length = static_cast<std::uint32_t>(row.size());
+    text.Append(row);
+    return line;
+}
+
+Line Disassembler::SkipLine(std::int32_t address, std::uint32_t count, bool erased, bool absent) {
+    const Syntax& syntax = *settings.syntax;
+    std::string row = "; " + std::to_string(count) + " words " +
+                      (erased && absent ? "erased or absent"
+                       : erased         ? "of erased flash"
+                                        : "the file does not give") +
+                      ", from word ";
+    char digits[12];
+    row.append(digits, WriteHex(digits, static_cast<unsigned>(address), 4));
+    row += ", are left out\n";
+    const auto next = static_cast<std::uint32_t>(address) + count;
+    if (next < std::min(wordCount, part.flashWords)) {
+        row += "\t\t.org 0x";
+        row.append(digits, WriteHex(digits, next * syntax.addressUnit, 4));
+        row += syntax.orgFill;
+        row += "\n";
+    }
+    Line line;  // no address: it carries no label
+    line.data = true;
+    line.form = forms.unknown;
+    line.start = static_cast<std::uint32_t>(text.size());
+    line.length = static_cast<std::uint32_t>(row.size());
+    text.Append(row);
+    return line;
+}
+
+void Disassembler::ReadableListing() {
+    const std::uint32_t listed = std::min(wordCount, part.flashWords);
+    FlowInput in;
+    in.image = image.data();
+    in.words = listed;
+    in.flashWords = part.flashWords;
+    for (std::size_t v = 0; v < std::max<std::size_t>(part.vectors.size(), 1); ++v)
+        in.entries.push_back(static_cast<std::uint32_t>(v * part.vectorWords));
+    in.lines = lines;
+    FlowResult flow = FollowFlow(in);
+    // Where the flow reached the second word of a two-word line, the data
+    // before it swallowed an instruction: decode again with a line there.
+    std::vector<bool> starts(listed + 1, false);
+    for (int round = 0; round < 4 && !flow.misaligned.empty(); ++round) {
+        for (const std::uint32_t a : flow.misaligned) starts[a] = true;
+        lines.clear();
+        text.Clear();
+        labelFlags.reset();
+        wordPointer = image.data();
+        DecodePass(starts);
+        in.lines = lines;
+        flow = FollowFlow(in);
+    }
+
+    // Runs of erased or absent words: one comment each.
+    std::vector<bool> given(listed, false);
+    for (const auto& [first, end] : flashRanges) {
+        for (std::uint32_t a = first / 2; a < std::min((end + 1) / 2, listed); ++a) given[a] = true;
+    }
+    const std::size_t n = lines.size();
+    const auto blank = [&](std::size_t i) {
+        return lines[i].words == 1 && flow.marks[i] == Mark::kUnreached &&
+               ReadWord(image.data() + 2 * lines[i].address) == 0xFFFF;
+    };
+    const std::vector<bool> data = DataLines(in, flow);
+
+    // Labels: only what stays code, and the tables of code addresses, name them.
+    labelFlags.reset();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t target = data[i] ? flow.tableTargets[i] : lines[i].target;
+        if (target >= 0 && static_cast<std::uint32_t>(target) < listed)
+            labelFlags.set(static_cast<std::size_t>(target));
+    }
+
+    std::vector<Line> rebuilt;
+    rebuilt.reserve(n);
+    for (std::size_t i = 0; i < n;) {
+        if (flow.marks[i] == Mark::kCodeAddress) {
+            rebuilt.push_back(CodeAddressLine(lines[i].address, flow.tableTargets[i]));
+            ++i;
+            continue;
+        }
+        if (!data[i]) {
+            rebuilt.push_back(lines[i]);
+            ++i;
+            continue;
+        }
+        // A run of data: erased stretches of eight words or more left out,
+        // the rest in rows that end where a label begins.
+        std::size_t end = i;
+        while (end < n && data[end] && flow.marks[end] != Mark::kCodeAddress) ++end;
+        for (std::size_t j = i; j < end;) {
+            std::size_t k = j;
+            bool erased = false, absent = false;
+            while (k < end && blank(k) && (k == j || !labelFlags.test(lines[k].address))) {
+                (given[lines[k].address] ? erased : absent) = true;
+                ++k;
+            }
+            if (k - j >= skippedAtLeast) {
+                rebuilt.push_back(SkipLine(lines[j].address, static_cast<std::uint32_t>(k - j),
+                                           erased, absent));
+                j = k;
+                continue;
+            }
+            const std::int32_t first = lines[j].address;
+            std::uint32_t count = 0;
+            for (k = j; k < end && count + lines[k].words <= rowWords; ++k) {
+                if (k > j && labelFlags.test(lines[k].address)) break;
+                // A long erased stretch gets a row of its own, then its comment.
+                if (k > j && blank(k)) {
+                    std::size_t e = k;
+                    while (e < end && blank(e)) ++e;
+                    if (e - k >= skippedAtLeast) break;
+                }
+                count += lines[k].words;
+            }
+            rebuilt.push_back(DataRowLine(first, count));
+            j = k;
+        }
+        i = end;
+    }
+    lines.swap(rebuilt);
+    AppendVectorNames();
+}
+
+void Disassembler::AppendVectorNames() {
+    for (Line& line : lines) {
+        if (line.data || line.address < 0 || line.address % part.vectorWords != 0) continue;
+        const auto vector = static_cast<std::size_t>(line.address / part.vectorWords);
+        if (vector >= part.vectors.size() || !part.vectors[vector]) continue;
+        // "...; 0000 940C 0034\n" becomes "...; 0000 940C 0034\t; RESET\n".
+        std::string named(TextOf(line).substr(0, line.length - 1));
+        named += "\t; ";
+        named += part.vectors[vector];
+        named += "\n";
+        line.start = static_cast<std::uint32_t>(text.size());
+        line.length = static_cast<std::uint32_t>(named.size());
+        text.Append(named);
+    }
+}
