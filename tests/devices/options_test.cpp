@@ -115,7 +115,7 @@ TEST(Options, ShapesOfTheCommandLine) {
         // An unknown part is a failure that suggests names.
         {{"-p", "atmega382p", hex},
          "",
-         "kestrow: unknown part 'atmega382p'; did you mean ATmega328P, ATmega32, ATmega48P? "
+         "kestrow: unknown part 'atmega382p'; did you mean ATmega328P, ATmega32, ATmega32A? "
          "(kestrow --list-parts lists the parts it knows)\n",
          failed},
         {{"--part=zz9", hex},
@@ -153,7 +153,7 @@ TEST(Options, HelpAndPartListing) {
     EXPECT_EQ(parts.status, 0);
     EXPECT_NE(parts.out.find("\nATmega328P   m328p    16384  1024\n"), std::string::npos);
     EXPECT_EQ(parts.out.rfind("AT90S1200    1200       512    64\n", 0), 0u);
-    EXPECT_EQ(std::count(parts.out.begin(), parts.out.end(), '\n'), 73);
+    EXPECT_EQ(std::count(parts.out.begin(), parts.out.end(), '\n'), 261);
 }
 
 TEST(Options, MessagesGoToStandardErrorAndNothingToStandardOutput) {
