@@ -42,7 +42,8 @@ void PrintHelp(const char* program) {
         "                    avrdude's id (m328p), in any case\n"
         "  -r, --round-trip  a listing that avra assembles back to the very same\n"
         "                    image: data, and forms the part lacks, as .dw lines\n"
-        "      --list-parts  list the parts: name, id, flash words, EEPROM bytes\n"
+        "      --list-parts  list the parts: name, id, flash words, EEPROM bytes,\n"
+        "                    family, vectors\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
         "  --                end the options\n"
@@ -53,8 +54,9 @@ void PrintHelp(const char* program) {
 
 void PrintParts() {
     for (const Part& part : Parts())
-        std::printf("%-12s %-7s %6u %5u\n", part.name, part.shortId, unsigned{part.flashWords},
-                    unsigned{part.eepromBytes});
+        std::printf("%-15s %-11s %6u %5u %-9s %3u\n", part.name, part.shortId,
+                    unsigned{part.flashWords}, unsigned{part.eepromBytes}, part.family,
+                    static_cast<unsigned>(part.vectors.size()));
 }
 
 // A listing that did not reach its destination must not look like success.
