@@ -233,7 +233,8 @@ def vector_table(part, libc, notes):
 
 def short_id(name):
     # avrdude's part ids: the name in lower case with the family abbreviated.
-    for family, abbreviation in (("ATmega", "m"), ("ATtiny", "t"), ("ATxmega", "x")):
+    for family, abbreviation in (("ATmega", "m"), ("ATtiny", "t"), ("ATxmega", "x"),
+                                 ("AT90CAN", "c"), ("AT90PWM", "pwm"), ("AT90USB", "usb")):
         if name.startswith(family):
             return abbreviation + name[len(family):].lower()
     m = re.fullmatch(r"AT90([SC])(\d+)", name)
