@@ -1,5 +1,6 @@
-// The AVR parts kestrow lists for: sizes, I/O register names and the instruction
-// forms each lacks. The table itself is generated (make_device_table.py).
+// The AVR parts kestrow lists for: sizes, I/O register names, the names in the data space,
+// the interrupt vectors and the instruction forms each lacks. The table itself is
+// generated (make_device_table.py).
 #pragma once
 
 #include <cstddef>
@@ -29,19 +30,22 @@ struct Part {
     std::uint8_t farTargetBits;
     std::span<const IoDefinition> io;  // in header order
     // The forms avra refuses for the part, or assembles to other words: their keys
-    // (see FormKey), separated by '|'.
+    // (see FormKey), separated by '|'. For a part avra does not know: gnuLacking.
     const char* lacking;
     // avr-gcc's architecture of the part: "avr1", "avr2", "avr25", "avr3", "avr31", "avr35",
     // "avr4", "avr5", "avr51", "avr6", "avrxmega2" ... "avrxmega7", "avrtiny".
-    const char* family = nullptr;
-    bool avraKnows = false;  // avra 1.4.2 lists the part (its round trip goes through avra)
+    const char* family;
+    bool avraKnows;  // avra 1.4.2 lists the part (its round trip goes through avra)
     // The forms avr-as (avr-gcc -mmcu=PART) refuses for the part or assembles to other words:
     // keys separated by '|', as `lacking` is for avra.
-    const char* gnuLacking = "";
-    std::uint32_t sramStart = 0;  // the first data address of SRAM
-    // Names at the data addresses above the I/O space up to sramStart - 1, ascending.
+    const char* gnuLacking;
+    // The first data address of SRAM (0x60, 0x100, 0x200, 0x2000, 0x40 ...).
+    std::uint32_t sramStart;
+    // Names at the data addresses above the I/O space (from 0x60 on classic/mega parts, where
+    // I/O 0x00-0x3F is data 0x20-0x5F; from 0x40 on XMEGA and the reduced core, whose I/O space
+    // is data 0x00-0x3F) up to sramStart - 1; ascending by address, one name per address.
     std::span<const DataDefinition> dataNames;
-    std::uint8_t vectorWords = 1;  // flash words per interrupt vector: 1 (rjmp) or 2 (jmp)
+    std::uint8_t vectorWords;  // flash words per interrupt vector: 1 (rjmp) or 2 (jmp)
     // The interrupt vectors by number, "RESET" first; nullptr for a number no name has.
     std::span<const char* const> vectors;
 };

@@ -2,31 +2,40 @@
 """Writes kestrow/devices/device_table.cpp, the table of the parts kestrow lists for.
 
 The facts come from the tools Debian packages for AVR work, never from memory:
-  - the parts, their flash and EEPROM sizes: `avra --devices` (avra 1.4.2), every
-    part whose flash is at most 32768 words, the size of kestrow's image;
-  - which instruction forms a part has: avra itself, which assembles one sample line of
-    every form for the part and must give the same words it gives for the ATmega2560;
+  - the parts: every part for which avr-libc has an I/O header and avr-gcc a device-specs
+    file, and every part avra 1.4.2 lists;
+  - flash and EEPROM sizes: avra's list where avra knows the part, else avr-libc's header
+    (FLASHEND, E2END), each checked against the other and against avr-gcc's device-specs;
+    where SRAM starts: avr-libc (RAMSTART), else avra;
+  - the architecture: avr-gcc's device-specs; avrdude's part id where it has one;
+  - which instruction forms a part has: avra and avr-as (through avr-gcc -mmcu=PART) each
+    assemble one sample line of every form for the part (see form_probes.py);
   - the I/O register names at I/O addresses 0x00 to 0x3F: the part's definition file in
-    avra's include folder, or, for the parts that have none there, avr-libc's I/O header.
+    avra's include folder, or avr-libc's I/O header; the names in the data space above
+    them, and the interrupt vectors: avr-libc's I/O header (its deprecated SIG_ names
+    left out).
 
     make_device_table.py            rewrites the table
     make_device_table.py --check    exits 1 when the committed table differs
-Exits 77 (a skipped test) when avra or avr-libc is missing, unless CI=true.
+    make_device_table.py --notes    also prints where the sources fall short: the parts
+                                    that take a sibling's facts, vector counts that
+                                    disagree, names left out
+Exits 77 (a skipped test) when avra, avr-gcc, avr-libc or avrdude is missing, unless
+CI=true.
 """
 
-import glob
 import os
 import re
-import subprocess
 import sys
-import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+sys.dont_write_bytecode = True  # the test runs the script in the source tree
+import form_probes  # noqa: E402
+from part_sources import (Missing, LibcPart, avra_devices, avrdude_ids,  # noqa: E402
+                          definition_files, gcc_devices, io_from_definition_file, libc_headers)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE = os.path.join(HERE, "device_table.cpp")
-AVRA_INCLUDE = "/usr/share/avra"
-AVR_LIBC_IO = "/usr/lib/avr/include/avr"
-MAX_FLASH_WORDS = 32768
-REFERENCE_PART = "ATmega2560"  # avra knows every form kestrow decodes for it
 
 # Where avra 1.4.2 lists a size that the part's datasheet and avr-libc contradict.
 SIZE_CORRECTIONS = {
@@ -34,10 +43,25 @@ SIZE_CORRECTIONS = {
     "ATmega644P": {"eeprom": 2048},  # avra lists 2096 bytes
     "ATmega644PA": {"eeprom": 2048},
 }
+# Where avra's size stays although avr-libc gives another.
+AVRA_SIZES_KEPT = {
+    # The FPSLIC shares its 36 KiB of SRAM between program and data: avra takes 16 KiB
+    # of program memory (8192 words), avr-libc the most it can be (FLASHEND 0x7FFF).
+    "AT94K": {"flash"},
+}
 
-# Parts with neither a definition file nor an avr-libc header: the I/O map of the
-# part they were derived from (registers the derived part adds print as $XX).
-IO_SIBLINGS = {"ATmega603": "ATmega103", "ATmega328PB": "ATmega328P"}
+# Parts that avra lists but avr-libc has no header for take the facts they lack (I/O names
+# where avra has no definition file, data names, vectors, and the architecture where
+# avr-gcc does not know them either) from the part they were derived from.
+SIBLINGS = {
+    "ATmega603": "ATmega103",  # the ATmega103 with half the flash
+    "ATmega104": "ATmega128",  # avra gives it the ATmega128's instruction set, not the ATmega103's
+    "ATmega1284PA": "ATmega1284P",
+    "ATmega328PB": "ATmega328P",
+}
+# avr-gcc's help: "avr3 - classic AVR core with up to 64K program memory, avr31 - ... up to
+# 128K"; the ATmega603 has 64 KiB, and avra refuses it the ATmega103's elpm.
+FAMILY_CORRECTIONS = {"ATmega603": "avr3"}
 
 # The two parts of the historic command line keep the names and the grouping of the
 # historic listing header; None is an empty line.
@@ -50,204 +74,91 @@ HISTORIC_IO = [
 ]
 HISTORIC_PARTS = {"AT90S8515", "ATmega161"}
 HISTORIC_FAR_TARGET_BITS = 13
+MAX_FAR_TARGET_BITS = 22  # jmp and call carry 22 bits of word address
 
-# One sample line for every form kestrow decodes, keyed as the decoders' format strings
-# read without their comment (see FormKey in kestrow/decoders/form_facts.h). "@" stands
-# for the line's own label, so that every destination is in range.
-SAMPLES = {
-    "nop": "nop", "break": "break", "sleep": "sleep", "wdr": "wdr",
-    "sec": "sec", "sez": "sez", "sen": "sen", "sev": "sev",
-    "ses": "ses", "seh": "seh", "set": "set", "sei": "sei",
-    "clc": "clc", "clz": "clz", "cln": "cln", "clv": "clv",
-    "cls": "cls", "clh": "clh", "clt": "clt", "cli": "cli",
-    "ijmp": "ijmp", "icall": "icall", "eijmp": "eijmp", "eicall": "eicall",
-    "ret": "ret", "reti": "reti", "spm": "spm",
-    "lpm": "lpm", "lpm %s, Z": "lpm r17, Z", "lpm %s, Z+": "lpm r17, Z+",
-    "elpm": "elpm", "elpm %s, Z": "elpm r17, Z", "elpm %s, Z+": "elpm r17, Z+",
-    "brlo avr%04X": "brlo @", "breq avr%04X": "breq @", "brmi avr%04X": "brmi @",
-    "brvs avr%04X": "brvs @", "brlt avr%04X": "brlt @", "brhs avr%04X": "brhs @",
-    "brts avr%04X": "brts @", "brie avr%04X": "brie @", "brsh avr%04X": "brsh @",
-    "brne avr%04X": "brne @", "brpl avr%04X": "brpl @", "brvc avr%04X": "brvc @",
-    "brge avr%04X": "brge @", "brhc avr%04X": "brhc @", "brtc avr%04X": "brtc @",
-    "brid avr%04X": "brid @", "rjmp avr%04X": "rjmp @", "rcall avr%04X": "rcall @",
-    "jmp avr%04X": "jmp @", "call avr%04X": "call @",
-    "sbrc %s, %i": "sbrc r17, 5", "sbrs %s, %i": "sbrs r17, 5",
-    "bld %s, %i": "bld r17, 5", "bst %s, %i": "bst r17, 5",
-    "sbic %s, %i": "sbic 0x15, 5", "sbis %s, %i": "sbis 0x15, 5",
-    "sbi %s, %i": "sbi 0x15, 5", "cbi %s, %i": "cbi 0x15, 5",
-    "andi %s, 0x%02X": "andi r17, 0x5A", "cpi %s, 0x%02X": "cpi r17, 0x5A",
-    "ldi %s, 0x%02X": "ldi r17, 0x5A", "ori %s, 0x%02X": "ori r17, 0x5A",
-    "sbci %s, 0x%02X": "sbci r17, 0x5A", "subi %s, 0x%02X": "subi r17, 0x5A",
-    "ser %s": "ser r17",
-    "adiw %s, 0x%02X": "adiw r26, 0x2A", "sbiw %s, 0x%02X": "sbiw r26, 0x2A",
-    "movw %s:%s, %s:%s": "movw r19:r18, r21:r20",
-    "mul %s, %s": "mul r17, r19", "muls %s, %s": "muls r17, r19",
-    "mulsu %s, %s": "mulsu r17, r19", "fmul %s, %s": "fmul r17, r19",
-    "fmuls %s, %s": "fmuls r17, r19", "fmulsu %s, %s": "fmulsu r17, r19",
-    "adc %s, %s": "adc r17, r19", "add %s, %s": "add r17, r19",
-    "and %s, %s": "and r17, r19", "cp %s, %s": "cp r17, r19",
-    "cpc %s, %s": "cpc r17, r19", "cpse %s, %s": "cpse r17, r19",
-    "eor %s, %s": "eor r17, r19", "mov %s, %s": "mov r17, r19",
-    "or %s, %s": "or r17, r19", "sbc %s, %s": "sbc r17, r19",
-    "sub %s, %s": "sub r17, r19",
-    "lsl %s": "lsl r17", "rol %s": "rol r17", "tst %s": "tst r17", "clr %s": "clr r17",
-    "com %s": "com r17", "neg %s": "neg r17", "swap %s": "swap r17",
-    "inc %s": "inc r17", "asr %s": "asr r17", "lsr %s": "lsr r17",
-    "ror %s": "ror r17", "dec %s": "dec r17",
-    "ld %s, X": "ld r17, X", "ld %s, X+": "ld r17, X+", "ld %s, -X": "ld r17, -X",
-    "ld %s, Y": "ld r17, Y", "ld %s, Y+": "ld r17, Y+", "ld %s, -Y": "ld r17, -Y",
-    "ld %s, Z": "ld r17, Z", "ld %s, Z+": "ld r17, Z+", "ld %s, -Z": "ld r17, -Z",
-    "st X, %s": "st X, r17", "st X+, %s": "st X+, r17", "st -X, %s": "st -X, r17",
-    "st Y, %s": "st Y, r17", "st Y+, %s": "st Y+, r17", "st -Y, %s": "st -Y, r17",
-    "st Z, %s": "st Z, r17", "st Z+, %s": "st Z+, r17", "st -Z, %s": "st -Z, r17",
-    "ldd %s, Y+%i": "ldd r17, Y+37", "ldd %s, Z+%i": "ldd r17, Z+37",
-    "std Y+%i, %s": "std Y+37, r17", "std Z+%i, %s": "std Z+37, r17",
-    "lds %s, 0x%04X": "lds r17, 0x0123", "sts 0x%04X, %s": "sts 0x0123, r17",
-    "in %s, %s": "in r17, 0x2B", "out %s, %s": "out 0x2B, r17",
-    "push %s": "push r17", "pop %s": "pop r17",
-}
+# The architectures with jmp and call, whose vectors take two words each.
+JMP_FAMILIES = {"avr3", "avr31", "avr35", "avr5", "avr51", "avr6"}
+# XMEGA headers also name the fuse, lock-bit and signature rows, which the NVM controller
+# reads at offsets of their own: no data addresses.
+OTHER_SPACES = ("FUSE_", "LOCKBIT_", "PRODSIGNATURES_")
+# A data name must not read as a register or an instruction to avra or avr-as.
+REGISTER_NAMES = {"r%d" % n for n in range(32)} | {"x", "y", "z", "xl", "xh", "yl", "yh",
+                                                   "zl", "zh"}
+MNEMONICS = set("""
+adc add adiw and andi asr bclr bld brbc brbs brcc brcs break breq brge brhc brhs brid brie
+brlo brlt brmi brne brpl brsh brtc brts brvc brvs bset bst call cbi cbr clc clh cli cln clr
+cls clt clv clz com cp cpc cpi cpse dec des eicall eijmp elpm eor fmul fmuls fmulsu icall
+ijmp in inc jmp lac las lat ld ldd ldi lds lpm lsl lsr mov movw mul muls mulsu neg nop or
+ori out pop push rcall ret reti rjmp rol ror sbc sbci sbi sbic sbis sbiw sbr sbrc sbrs sec
+seh sei sen ser ses set sev sez sleep spm st std sts sub subi swap tst wdr xch
+""".split())
 
 
-class Missing(Exception):
-    pass
+def is_xmega(part):
+    return part["family"].startswith("avrxmega")
 
 
-def run_avra(source, device):
-    """Assembles the lines for the device: the words avra wrote, by word address, and
-    the indices of the lines it refused."""
-    with tempfile.TemporaryDirectory() as scratch:
-        path = os.path.join(scratch, "probe.asm")
-        with open(path, "w") as f:
-            f.write(".device %s\n" % device + "".join(line + "\n" for line in source))
-        result = subprocess.run(["avra", "-o", path + ".out.hex", path], cwd=scratch,
-                                capture_output=True, text=True)
-        refused = {int(n) - 2 for n in re.findall(r"probe\.asm\((\d+)\) : Error",
-                                                  result.stdout + result.stderr)}
-        if result.returncode != 0:
-            return None, refused
-        words = {}
-        with open(path + ".out.hex") as f:
-            for record in f:
-                count, address, kind = int(record[1:3], 16), int(record[3:7], 16), record[7:9]
-                if kind == "00":
-                    data = bytes.fromhex(record[9:9 + 2 * count])
-                    for i in range(0, count, 2):
-                        words[(address + i) // 2] = data[i] | data[i + 1] << 8
-        return words, refused
+def io_end(part):
+    # Classic parts see I/O 0x00-0x3F at data 0x20-0x5F; XMEGA and the reduced core at
+    # data 0x00-0x3F.
+    return 0x40 if is_xmega(part) or part["family"] == "avrtiny" else 0x60
 
 
-def probe_source(keys):
-    # Each sample in a slot of its own two words, so a form that assembles to another
-    # size cannot move the others: line 2i places slot i, line 2i + 1 is its sample.
-    lines = []
-    for i, key in enumerate(keys):
-        lines += [".org %d" % (2 * i), "s%d: %s" % (i, SAMPLES[key].replace("@", "s%d" % i))]
-    return lines
+def libc_sizes(libc, gcc, disagreements):
+    """Flash words, EEPROM bytes and the start of SRAM as avr-libc's header gives them,
+    checked against its other macros and avr-gcc's data start."""
+    flash = (libc.number("FLASHEND") + 1) // 2
+    e2end = libc.number("E2END") or 0  # 0 on the parts without EEPROM
+    eeprom = e2end + 1 if e2end else 0
+    sram = libc.number("RAMSTART")
+    for macro, value in (("E2SIZE", eeprom), ("EEPROM_SIZE", eeprom),
+                         ("PROGMEM_SIZE", 2 * flash), ("INTERNAL_SRAM_START", sram)):
+        if libc.number(macro) not in (None, value):
+            disagreements.append("avr-libc's %s %#x" % (macro, libc.number(macro)))
+    if gcc and gcc["dataStart"] not in (None, sram):
+        disagreements.append("avr-gcc's data start %#x, avr-libc's RAMSTART %#x"
+                             % (gcc["dataStart"], sram))
+    return flash, eeprom, sram
 
 
-def lacking_forms(device, reference):
-    """The forms whose sample avra refuses for the device or assembles to other words."""
-    keys = sorted(SAMPLES)
-    source = probe_source(keys)
-    lacking = set()
-    while True:
-        words, refused = run_avra(source, device)
-        lacking |= {keys[n // 2] for n in refused if n % 2 == 1}
-        if words is not None:
-            break
-        if not refused:
-            raise SystemExit("avra failed on the probe for %s without naming a line" % device)
-        for n in refused:
-            source[n] = ";"  # drop the line; its slot stays empty
-    for i, key in enumerate(keys):
-        if key in lacking:
-            continue
-        if any(words.get(a) != reference.get(a) for a in (2 * i, 2 * i + 1)):
-            lacking.add(key)
-    return lacking
+def sizes(part, avra, gcc, libc):
+    """Flash words, EEPROM bytes and the start of SRAM: avra's sizes where avra knows the
+    part, avr-libc's otherwise, and its start of SRAM wherever it has a header."""
+    disagreements = []
+    ours = libc_sizes(libc, gcc, disagreements) if libc else None
+    if not avra:
+        return ours + (disagreements,)
+    avra = dict(avra, **SIZE_CORRECTIONS.get(part["name"], {}))
+    if ours:
+        for field, value in zip(("flash", "eeprom"), ours):
+            if value != avra[field] and field not in AVRA_SIZES_KEPT.get(part["name"], ()):
+                disagreements.append("avra's %s %d, avr-libc's %d" % (field, avra[field], value))
+        if avra["ramSize"] and avra["ramStart"] != ours[2]:
+            disagreements.append("avra's RAM start %#x, avr-libc's %#x"
+                                 % (avra["ramStart"], ours[2]))
+    return avra["flash"], avra["eeprom"], ours[2] if ours else avra["ramStart"], disagreements
 
 
-def avra_devices():
-    try:
-        text = subprocess.run(["avra", "--devices"], capture_output=True, text=True).stdout
-    except FileNotFoundError:
-        raise Missing("avra is not installed")
-    parts = []
-    for line in text.splitlines():
-        m = re.match(r"\s*(AT\w+)\s*\|\s*(\d+)\s*\|\s*(0x[0-9a-fA-F]+)\s*\|\s*(\d+)\s*\|\s*(\d+)",
-                     line)
-        if m and int(m.group(2)) <= MAX_FLASH_WORDS:
-            name = m.group(1)
-            part = {"name": name, "flash": int(m.group(2)), "eeprom": int(m.group(5)),
-                    "ramStart": int(m.group(3), 16),
-                    "ramEnd": int(m.group(3), 16) + int(m.group(4)) - 1}
-            part.update(SIZE_CORRECTIONS.get(name, {}))
-            parts.append(part)
-    if not parts:
-        raise Missing("avra --devices listed no parts")
-    return parts
-
-
-def definition_files():
-    """avra's definition files by the part they name on their .device line."""
-    files = {}
-    for path in glob.glob(os.path.join(AVRA_INCLUDE, "*.inc")):
-        with open(path, errors="replace") as f:
-            m = re.search(r"^\.device\s+(\w+)", f.read(), re.M)
-        if m:
-            files[m.group(1).lower()] = path
-    return files
-
-
-def io_from_definition_file(path):
-    # The .equ lines between the I/O register heading and the bit definitions.
-    names, inside = [], False
-    with open(path, errors="replace") as f:
-        for line in f:
-            if re.match(r";\s*\*+\s*I/O REGISTER DEFINITIONS", line, re.I):
-                inside = True
-            elif re.match(r";\s*\*+\s*BIT DEFINITIONS", line, re.I):
-                break
-            elif inside:
-                m = re.match(r"\.equ\s+(\w+)\s*=\s*(0x[0-9a-fA-F]+|\$[0-9a-fA-F]+)", line, re.I)
-                if m:
-                    names.append((m.group(1), int(m.group(2).replace("$", "0x"), 16)))
-    return names
-
-
-def libc_headers():
-    """avr-libc's I/O header by part, as <avr/io.h> chooses it."""
-    with open(os.path.join(AVR_LIBC_IO, "io.h")) as f:
-        text = f.read()
-    headers = {}
-    for condition, header in re.findall(r"#\s*(?:el)?if\s+(.*?)\n#\s*include\s*<avr/(io\w+\.h)>",
-                                        text):
-        for name in re.findall(r"__AVR_(\w+?)__", condition):
-            headers.setdefault(name.lower(), header)
-    return headers
-
-
-def io_from_libc_header(header, part):
-    names = []
-    with open(os.path.join(AVR_LIBC_IO, header), errors="replace") as f:
-        text = f.read()
-    for included in re.findall(r'#\s*include\s*[<"](?:avr/)?(io\w+\.h)[>"]', text):
-        names += io_from_libc_header(included, part)
-    names += [(n, int(a, 16)) for n, a in
-              re.findall(r"#\s*define\s+(\w+)\s+_SFR_IO8\s*\(\s*(0x[0-9a-f]+)\s*\)", text, re.I)]
+def io_from_libc(part, libc):
+    kind = "MEM8" if is_xmega(part) else "IO8"
+    names = [(n, a) for n, k, a in libc.registers
+             if k == kind and a <= 0x3F and not n.startswith(OTHER_SPACES)]
     # <avr/common.h> adds the core registers the part headers leave out: SPH only where
     # the stack can pass 0xFF, or on the reduced core (its data space has SRAM from 0x40).
-    has_sph = part["ramEnd"] >= 0x100 or part["ramStart"] == 0x40
+    has_sph = part["ramEnd"] >= 0x100 or part["sramStart"] == 0x40
     core = [("SREG", 0x3F), ("SPL", 0x3D)] + ([("SPH", 0x3E)] if has_sph else [])
     return names + [c for c in core if c[0] not in {n for n, _ in names}]
 
 
-def io_names(part, files, headers):
-    name = IO_SIBLINGS.get(part["name"], part["name"]).lower()
-    if name in files:
-        found = io_from_definition_file(files[name])
-    elif name in headers:
-        found = io_from_libc_header(headers[name], part)
+def io_names(part, files, libc_of):
+    # The part's own definition file or header, else its sibling's.
+    for name in dict.fromkeys([part["name"], SIBLINGS.get(part["name"], part["name"])]):
+        if name.lower() in files:
+            found = io_from_definition_file(files[name.lower()])
+            break
+        if libc_of(name):
+            found = io_from_libc(part, libc_of(name))
+            break
     else:
         raise SystemExit("no I/O names for %s" % part["name"])
     # One name per I/O address: the first the source gives.
@@ -255,6 +166,8 @@ def io_names(part, files, headers):
     for n, a in found:
         if a <= 0x3F:
             by_address.setdefault(a, n)
+    if by_address.get(0x3F) != "SREG":
+        raise SystemExit("%s: no SREG at I/O 0x3F" % part["name"])
     return by_address
 
 
@@ -267,34 +180,119 @@ def header_io(part, by_address):
     return high + ([None] if high and low else []) + low
 
 
+def usable_name(name):
+    return (re.fullmatch(r"[A-Za-z_]\w*", name) is not None
+            and name.lower() not in REGISTER_NAMES and name.lower() not in MNEMONICS)
+
+
+def data_names(part, libc, notes):
+    """The names at the data addresses from the end of the I/O space to SRAM."""
+    low, high = io_end(part), part["sramStart"]
+    registers = [r for r in libc.registers if not r[0].startswith(OTHER_SPACES)]
+    by_address = {}
+    for name, kind, address in registers:
+        if kind == "MEM8" and low <= address < high:
+            by_address.setdefault(address, name)
+    # A 16-bit register's bytes where the header names neither.
+    for name, kind, address in registers:
+        if kind == "MEM16":
+            for suffix, byte in (("L", address), ("H", address + 1)):
+                if (low <= byte < high and byte not in by_address
+                        and name + suffix not in libc.macros):
+                    by_address[byte] = name + suffix
+    names = []
+    for address in sorted(by_address):
+        if usable_name(by_address[address]):
+            names.append((by_address[address], address))
+        else:
+            notes.append("%s: %s at %#06x is no usable name" % (part["name"], by_address[address],
+                                                                   address))
+    return names
+
+
+def vector_table(part, libc, notes):
+    """The vectors by number, RESET first, None where no name has the number."""
+    size = libc.number("_VECTORS_SIZE")
+    vector_bytes = 2 * part["vectorWords"]
+    if libc.number("_VECTOR_SIZE") not in (None, vector_bytes):
+        raise SystemExit("%s: avr-libc's vectors are not of %d bytes"
+                         % (part["name"], vector_bytes))
+    by_number = {}
+    for name, number in libc.vectors():
+        if not name.startswith("SIG_"):
+            by_number.setdefault(number, name)
+    named = max(by_number) + 1 if by_number else 0
+    count = size // vector_bytes if size is not None else named
+    if size is None or size != count * vector_bytes or named != count:
+        # The vectors the names reach are there whatever the size says.
+        notes.append("%s: _VECTORS_SIZE %s makes %d vectors of %d bytes, names reach %d: %d"
+                     % (part["name"], size, count, vector_bytes, named, max(count, named)))
+        count = max(count, named)
+    return ["RESET"] + [by_number.get(n) for n in range(1, count)] if count else []
+
+
 def short_id(name):
     # avrdude's part ids: the name in lower case with the family abbreviated.
-    for family, abbreviation in (("ATmega", "m"), ("ATtiny", "t"), ("AT90S", ""), ("AT90C", "c")):
+    for family, abbreviation in (("ATmega", "m"), ("ATtiny", "t"), ("ATxmega", "x"),
+                                 ("AT90CAN", "c"), ("AT90PWM", "pwm"), ("AT90USB", "usb")):
         if name.startswith(family):
             return abbreviation + name[len(family):].lower()
+    m = re.fullmatch(r"AT90([SC])(\d+)", name)
+    if m:
+        return ("" if m.group(1) == "S" else "c") + m.group(2)
     return name.lower()
 
 
-FAMILY_ORDER = ["AT90S", "AT90C", "ATtiny", "ATmega"]  # then the others (AT94K)
+FAMILY_ORDER = ["AT90S", "AT90C", "ATtiny", "ATmega", "AT90CAN", "AT90PWM", "AT90SCR",
+                "AT90USB", "AT43USB", "AT76C", "AT86RF", "AT94K", "ATA", "ATxmega"]
 
 
 def sort_key(part):
-    m = re.match(r"(AT90[SC]|ATtiny|ATmega|AT\D*)(\d+)(.*)", part["name"])
+    m = re.fullmatch(r"(ATtiny|ATmega|ATxmega|AT90CAN|AT90PWM|AT90SCR|AT90USB|AT90S|AT90C"
+                     r"|AT43USB|AT76C|AT86RF|AT94K|ATA|\D*)(\d*)(.*)", part["name"])
     family = m.group(1)
     rank = FAMILY_ORDER.index(family) if family in FAMILY_ORDER else len(FAMILY_ORDER)
-    return (rank, int(m.group(2)), m.group(3))
+    return (rank, int(m.group(2) or 0), m.group(3))
 
 
 def far_target_bits(part):
     if part["name"] in HISTORIC_PARTS:
         return HISTORIC_FAR_TARGET_BITS
-    return part["flash"].bit_length() - 1
+    bits = (part["flash"] - 1).bit_length()
+    if bits > MAX_FAR_TARGET_BITS:
+        raise SystemExit("%s: %d words of flash are more than jmp reaches"
+                         % (part["name"], part["flash"]))
+    return bits
+
+
+def check_names(parts):
+    # Lookups take names and ids in any case: no string may lead to two parts.
+    owner = {}
+    for part in parts:
+        for text in {part["name"].lower(), part["id"].lower()}:
+            if owner.setdefault(text, part["name"]) != part["name"]:
+                raise SystemExit("'%s' names both %s and %s" % (text, owner[text], part["name"]))
+
+
+def shared_arrays(parts, field, prefix):
+    """One array per distinct content: the name of each part's array, and the arrays."""
+    names, arrays = {}, []
+    for part in parts:
+        content = tuple(part[field])
+        if not content:
+            part[field + "Array"] = None
+            continue
+        if content not in names:
+            names[content] = prefix + part["name"]
+            arrays.append((names[content], content))
+        part[field + "Array"] = names[content]
+    return arrays
 
 
 def table_source(parts):
     out = [
-        "// Generated by kestrow/devices/make_device_table.py from avra 1.4.2 and avr-libc;",
-        "// do not edit: change the script and run it again.",
+        "// Generated by kestrow/devices/make_device_table.py from avra 1.4.2, avr-gcc,",
+        "// avr-libc and avrdude; do not edit: change the script and run it again.",
         "#include <iterator>",
         "",
         '#include "device.h"',
@@ -309,41 +307,121 @@ def table_source(parts):
             out.append("    {nullptr, 0}," if entry is None else
                        '    {"%s", 0x%02X},' % entry)
         out.append("};")
+    out.append("")
+    for name, content in shared_arrays(parts, "dataNames", "data"):
+        out.append("constexpr DataDefinition %s[] = {" % name)
+        out += ['    {"%s", 0x%04X},' % entry for entry in content]
+        out.append("};")
+    out.append("")
+    for name, content in shared_arrays(parts, "vectors", "vectors"):
+        out.append("constexpr const char* %s[] = {" % name)
+        out += ["    nullptr," if v is None else '    "%s",' % v for v in content]
+        out.append("};")
     out += ["", "}  // namespace", "", "const Part partTable[] = {"]
     for part in parts:
-        out.append('    {"%s", "%s", %d, %d, %d, io%s, "%s"},' % (
+        out.append('    {"%s", "%s", %d, %d, %d, io%s, "%s", "%s", %s, "%s", 0x%X, %s, %d, %s},' % (
             part["name"], part["id"], part["flash"], part["eeprom"], part["farBits"],
-            part["name"], "|".join(sorted(part["lacking"]))))
+            part["name"], "|".join(sorted(part["lacking"])), part["family"],
+            "true" if part["avraKnows"] else "false", "|".join(sorted(part["gnuLacking"])),
+            part["sramStart"], part["dataNamesArray"] or "{}", part["vectorWords"],
+            part["vectorsArray"] or "{}"))
     out += ["};", "const std::size_t partCount = std::size(partTable);", "",
-            'const char probedForms[] = "%s";' % "|".join(sorted(SAMPLES)),
+            'const char probedForms[] = "%s";' % "|".join(form_probes.KEYS),
             "// clang-format on", ""]
     return "\n".join(out)
 
 
-def build_table():
-    parts = avra_devices()
-    if not os.path.isdir(AVR_LIBC_IO):
-        raise Missing("avr-libc is not installed")
-    files, headers = definition_files(), libc_headers()
-    reference, refused = run_avra(probe_source(sorted(SAMPLES)), REFERENCE_PART)
-    if reference is None:
-        raise SystemExit("avra refuses samples for %s: lines %s" % (REFERENCE_PART, refused))
+def in_parallel(function, items):
+    with ThreadPoolExecutor(max_workers=min(32, (os.cpu_count() or 2) * 2)) as pool:
+        return dict(zip(items, pool.map(function, items)))
+
+
+class Sources:
+    """Everything the tools say, read once."""
+
+    def __init__(self):
+        self.avra, self.gcc, self.headers = avra_devices(), gcc_devices(), libc_headers()
+        self.ids, self.files = avrdude_ids(), definition_files()
+        self.parts = sorted((set(self.gcc) & set(self.headers)) | set(self.avra))
+        self.libc = in_parallel(lambda lower: LibcPart(self.gcc[lower]["mmcu"]),
+                                [p for p in self.parts if p in self.gcc and p in self.headers])
+
+    def libc_of(self, name):
+        return self.libc.get(name.lower())
+
+
+def describe(lower, sources, notes):
+    """A part's facts but the forms it lacks."""
+    avra, gcc = sources.avra.get(lower), sources.gcc.get(lower)
+    name = avra["name"] if avra else sources.headers[lower][0]
+    if lower in sources.headers and sources.headers[lower][0] != name:
+        raise SystemExit("avra spells %s, avr-libc %s" % (name, sources.headers[lower][0]))
+    sibling = SIBLINGS.get(name, name)
+    if sibling != name:
+        notes.append("%s takes facts from %s" % (name, sibling))
+    part = {"name": name, "avraKnows": avra is not None}
+    part["family"] = FAMILY_CORRECTIONS.get(name) or (gcc or sources.gcc[sibling.lower()])["family"]
+    # avr-gcc takes an architecture as -mmcu where it does not know the part.
+    part["mmcu"] = gcc["mmcu"] if gcc else part["family"]
+    flash, eeprom, sram, disagreements = sizes(part, avra, gcc, sources.libc_of(name))
+    if disagreements:
+        raise SystemExit("%s: the sources disagree: %s" % (name, "; ".join(disagreements)))
+    part.update(flash=flash, eeprom=eeprom, sramStart=sram)
+    part["ramEnd"] = (avra["ramStart"] + avra["ramSize"] - 1 if avra
+                      else sources.libc_of(name).number("RAMEND"))
+    libc = sources.libc_of(name) or sources.libc_of(sibling)
+    part["vectorWords"] = 2 if part["family"] in JMP_FAMILIES or is_xmega(part) else 1
+    if (libc.number("__AVR_HAVE_JMP_CALL__") == 1) != (part["vectorWords"] == 2):
+        raise SystemExit("%s: jmp and call disagree with the architecture" % name)
+    part["vectors"] = vector_table(part, libc, notes)
+    part["dataNames"] = data_names(part, libc, notes)
+    part["id"] = sources.ids.get(lower) or short_id(name)
+    part["io"] = header_io(part, io_names(part, sources.files, sources.libc_of))
+    part["farBits"] = far_target_bits(part)
+    return part
+
+
+def probe_forms(parts):
+    """Each part's lacking forms: avra's for the parts it knows, avr-as's for every part.
+    avr-gcc hands avr-as only the architecture and a few options, so the parts whose
+    assembler options agree share one probe."""
+    mmcus = sorted({part["mmcu"] for part in parts})
+    options = in_parallel(form_probes.gnu_assembler_line, mmcus)
+    first = {}
+    for mmcu in mmcus:
+        first.setdefault(options[mmcu], mmcu)
+    probed = in_parallel(form_probes.probe_gnu, sorted(set(first.values())))
+    gnu = {mmcu: probed[first[options[mmcu]]] for mmcu in mmcus}
+    avra = in_parallel(form_probes.probe_avra, [p["name"] for p in parts if p["avraKnows"]])
+    mmcu_of = {part["name"]: part["mmcu"] for part in parts}
+    avra_reference, gnu_reference = form_probes.references(
+        avra, {name: gnu[mmcu_of[name]] for name in form_probes.REFERENCE_PARTS})
     for part in parts:
-        if part["flash"] & (part["flash"] - 1):
-            raise SystemExit("%s: flash size %d is no power of two" % (part["name"], part["flash"]))
-        part["id"] = short_id(part["name"])
-        part["io"] = header_io(part, io_names(part, files, headers))
-        part["farBits"] = far_target_bits(part)
-        part["lacking"] = lacking_forms(part["name"], reference)
+        part["gnuLacking"] = form_probes.lacking(gnu[part["mmcu"]], gnu_reference)
+        part["lacking"] = (form_probes.lacking(avra[part["name"]], avra_reference)
+                           if part["avraKnows"] else part["gnuLacking"])
+
+
+def build_table(notes):
+    unlisted = {line.split()[0] for line in form_probes.SAMPLES.values()} - MNEMONICS
+    if unlisted:
+        raise SystemExit("the mnemonics %s are missing from MNEMONICS" % sorted(unlisted))
+    sources = Sources()
+    parts = [describe(lower, sources, notes) for lower in sources.parts]
+    probe_forms(parts)
+    check_names(parts)
     return table_source(sorted(parts, key=sort_key))
 
 
 def main():
+    notes = []  # what a reader of the sources should know; --notes prints them
     try:
-        text = build_table()
+        text = build_table(notes)
     except Missing as why:
         print("make_device_table.py: %s" % why, file=sys.stderr)
         sys.exit(1 if os.environ.get("CI") == "true" else 77)
+    if "--notes" in sys.argv[1:]:
+        print("\n".join(notes))
     if "--check" in sys.argv[1:]:
         with open(TABLE) as f:
             if f.read() != text:

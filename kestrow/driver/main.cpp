@@ -43,7 +43,10 @@ void PrintHelp(const char* program) {
         "                    same image: data, and forms the part lacks, as data words\n"
         "  -s, --syntax=SYNTAX  the assembler the listing is for: avra (the default) or\n"
         "                    gnu (avr-as, through avr-gcc -nostdlib -mmcu=PART FILE.S)\n"
-        "      --list-parts  list the parts: name, id, flash words, EEPROM bytes\n"
+        "      --plain       the listing word by word, without the flow pass, data\n"
+        "                    rows, names of vectors and extended I/O, skipped runs\n"
+        "      --list-parts  list the parts: name, id, flash words, EEPROM bytes,\n"
+        "                    family, vectors\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
         "  --                end the options\n"
@@ -54,8 +57,9 @@ void PrintHelp(const char* program) {
 
 void PrintParts() {
     for (const Part& part : Parts())
-        std::printf("%-12s %-7s %6u %5u\n", part.name, part.shortId, unsigned{part.flashWords},
-                    unsigned{part.eepromBytes});
+        std::printf("%-15s %-11s %6u %5u %-9s %3u\n", part.name, part.shortId,
+                    unsigned{part.flashWords}, unsigned{part.eepromBytes}, part.family,
+                    static_cast<unsigned>(part.vectors.size()));
 }
 
 // A listing that did not reach its destination must not look like success.

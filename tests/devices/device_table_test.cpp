@@ -1,10 +1,15 @@
-// The part table: what every entry promises, how names are found, and that
-// it speaks of the forms the decoders have.
+// The part table: what every entry promises, how names are found, that it
+// speaks of the forms the decoders have, and facts of a few parts that their
+// datasheets and the AVR instruction set give.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "device.h"
@@ -19,18 +24,52 @@ std::set<std::string> Split(const std::string& keys) {
     return out;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool IsXmega(const Part& part) {
+    return std::string(part.family).rfind("avrxmega", 0) == 0;
+}
+
+// Classic parts see I/O 0x00-0x3F at data 0x20-0x5F, XMEGA and the reduced
+// core at data 0x00-0x3F.
+unsigned IoEnd(const Part& part) {
+    return IsXmega(part) || std::string(part.family) == "avrtiny" ? 0x40 : 0x60;
+}
+
+const Part& Named(const char* name) {
+    const Part* part = FindPart(name);
+    if (!part) throw std::runtime_error(std::string("no part ") + name);
+    return *part;
+}
+
 }  // namespace
 
 TEST(PartTable, EveryEntryIsWhole) {
-    std::set<std::string> names, ids;
+    const std::set<std::string> families = {
+        "avr1",      "avr2",      "avr25",     "avr3",      "avr31",     "avr35",
+        "avr4",      "avr5",      "avr51",     "avr6",      "avrxmega2", "avrxmega3",
+        "avrxmega4", "avrxmega5", "avrxmega6", "avrxmega7", "avrtiny"};
+    // The architectures with jmp and call, whose vectors are two words each.
+    const std::set<std::string> jmpFamilies = {"avr3",      "avr31",     "avr35",     "avr5",
+                                               "avr51",     "avr6",      "avrxmega2", "avrxmega3",
+                                               "avrxmega4", "avrxmega5", "avrxmega6", "avrxmega7"};
+    std::set<std::string> names;
+    std::map<std::string, std::string> owner;  // every lower-case name and id: its part
     for (const Part& part : Parts()) {
         SCOPED_TRACE(part.name);
         EXPECT_TRUE(names.insert(part.name).second) << "name given twice";
-        EXPECT_TRUE(ids.insert(part.shortId).second) << "id given twice";
-        // The image holds 64 KiB; relative destinations wrap with a mask.
-        EXPECT_LE(part.flashWords, 32768u);
-        EXPECT_EQ(part.flashWords & (part.flashWords - 1), 0u);
-        EXPECT_GE(1u << part.farTargetBits, part.flashWords);
+        for (const std::string& text : {Lower(part.name), Lower(part.shortId)}) {
+            const auto [at, fresh] = owner.emplace(text, part.name);
+            EXPECT_TRUE(fresh || at->second == part.name) << text << " also names " << at->second;
+        }
+        // The ATxmega384C3 has the most: 384 KiB and 16 KiB of boot section.
+        EXPECT_GT(part.flashWords, 0u);
+        EXPECT_LE(part.flashWords, 200704u);
+        EXPECT_GE(std::uint64_t{1} << part.farTargetBits, part.flashWords);
+        EXPECT_LE(part.farTargetBits, 22) << "jmp and call carry 22 bits";
         std::set<unsigned> addresses;
         std::set<std::string> ioNames;
         for (const IoDefinition& io : part.io) {
@@ -40,9 +79,28 @@ TEST(PartTable, EveryEntryIsWhole) {
             EXPECT_TRUE(ioNames.insert(io.name).second) << io.name << " defined twice";
         }
         EXPECT_TRUE(ioNames.count("SREG")) << "every AVR has its status register at 0x3F";
+
+        ASSERT_TRUE(families.count(part.family)) << part.family;
+        EXPECT_EQ(part.vectorWords, jmpFamilies.count(part.family) ? 2 : 1);
+        if (!part.vectors.empty()) {
+            ASSERT_NE(part.vectors[0], nullptr);
+            EXPECT_STREQ(part.vectors[0], "RESET");
+        }
+        EXPECT_GE(part.sramStart, IoEnd(part));
+        unsigned previous = 0;
+        for (const DataDefinition& data : part.dataNames) {
+            ASSERT_NE(data.name, nullptr);
+            EXPECT_GE(data.address, IoEnd(part)) << data.name;
+            EXPECT_LT(data.address, part.sramStart) << data.name;
+            EXPECT_TRUE(previous == 0 || data.address > previous) << data.name << " out of order";
+            previous = data.address;
+        }
+        if (!part.avraKnows) {
+            EXPECT_STREQ(part.lacking, part.gnuLacking);
+        }
     }
-    // avra 1.4.2 lists these with at most 32768 words of flash.
-    EXPECT_EQ(names.size(), 73u);
+    // Every part that both avr-libc and avr-gcc know, and the four more that avra lists.
+    EXPECT_EQ(names.size(), 261u);
 }
 
 TEST(PartTable, TheHistoricPartsKeepTheHistoricFacts) {
@@ -76,7 +134,12 @@ TEST(PartTable, PartsAreFoundByNameOrIdInAnyCase) {
         {"m8515", "ATmega8515"},
         {"t13a", "ATtiny13A"},
         {"m328", "ATmega328"},
-        {"ATmega2560", nullptr},
+        {"m2560", "ATmega2560"},
+        {"x128a4u", "ATxmega128A4U"},
+        {"ATXMEGA128A4U", "ATxmega128A4U"},
+        {"usb1287", "AT90USB1287"},
+        {"ata6612c", "ATA6612C"},
+        {"ATmega2562", nullptr},
         {"m32", "ATmega32"},
         {"328p", nullptr},
         {"", nullptr},
@@ -98,10 +161,11 @@ TEST(PartTable, NearestNamesCatchTypingSlips) {
         const char* typed;
         const char* first;
     } cases[] = {
-        {"atmega382p", "ATmega328P"},  // two letters swapped
-        {"atnega328p", "ATmega328P"},  // one wrong
-        {"tiny85", "ATtiny85"},        // family prefix missing
-        {"m644x", "ATmega644"},        // one too many
+        {"atmega382p", "ATmega328P"},      // two letters swapped
+        {"atnega328p", "ATmega328P"},      // one wrong
+        {"tiny85", "ATtiny85"},            // family prefix missing
+        {"m644x", "ATmega644"},            // one too many
+        {"xmega128a4u", "ATxmega128A4U"},  // the maker's prefix missing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -113,23 +177,129 @@ TEST(PartTable, NearestNamesCatchTypingSlips) {
     EXPECT_TRUE(NearestParts("hello world", 3).empty());
 }
 
-// The table lists lacking forms by their keys: each key must be a form the
-// decoders have, and every form but the catch-all must have been probed.
+// The table lists lacking forms by their keys: each key must be a probed form,
+// and every form the decoders have but the catch-all must have been probed.
 TEST(PartTable, SpeaksOfTheDecodersForms) {
     const std::set<std::string> probed = Split(probedForms);
     std::set<std::string> registry;
     for (const FormFacts& form : Forms()) registry.insert(std::string(form.key));
     EXPECT_EQ(registry.size(), Forms().size()) << "two forms with the same key";
     registry.erase("unknown");
-    EXPECT_EQ(probed, registry);
+    for (const std::string& key : registry) EXPECT_TRUE(probed.count(key)) << key;
     for (const Part& part : Parts()) {
         for (const std::string& key : Split(part.lacking))
             EXPECT_TRUE(probed.count(key)) << part.name << " lacks an unknown form '" << key << "'";
+        for (const std::string& key : Split(part.gnuLacking))
+            EXPECT_TRUE(probed.count(key)) << part.name << " lacks an unknown form '" << key << "'";
     }
-    // Spot checks of what avra knows of the instruction sets.
-    EXPECT_TRUE(Split(At90s8515().lacking).count("mul %s, %s"));
-    EXPECT_FALSE(Split(Atmega161().lacking).count("mul %s, %s"));
-    EXPECT_TRUE(Split(FindPart("ATtiny10")->lacking).count("lds %s, 0x%04X"));
-    EXPECT_FALSE(Split(FindPart("ATmega328P")->lacking).count("jmp avr%04X"));
-    EXPECT_TRUE(Split(FindPart("ATtiny85")->lacking).count("jmp avr%04X"));
+}
+
+// What the datasheets say of a few parts.
+TEST(PartTable, PartsHaveTheirDatasheetFacts) {
+    const struct {
+        const char* name;
+        const char* family;
+        unsigned flashWords;
+        unsigned eepromBytes;
+        unsigned sramStart;
+        unsigned vectors;
+        unsigned vectorWords;
+    } cases[] = {
+        {"AT90S1200", "avr1", 512, 64, 0x60, 4, 1},  // no SRAM: the registers end the data
+        {"ATtiny13", "avr25", 512, 64, 0x60, 10, 1},
+        {"ATtiny85", "avr25", 4096, 512, 0x60, 15, 1},
+        {"ATtiny10", "avrtiny", 512, 0, 0x40, 11, 1},
+        {"ATmega8", "avr4", 4096, 512, 0x60, 19, 1},
+        {"ATmega328P", "avr5", 16384, 1024, 0x100, 26, 2},
+        {"ATmega1284P", "avr51", 65536, 4096, 0x100, 35, 2},
+        {"AT90USB1287", "avr51", 65536, 4096, 0x100, 38, 2},
+        {"ATmega2560", "avr6", 131072, 4096, 0x200, 57, 2},
+        // 128 KiB and 8 KiB of boot section.
+        {"ATxmega128A4U", "avrxmega7", 69632, 2048, 0x2000, 127, 2},
+        {"ATxmega384C3", "avrxmega6", 200704, 4096, 0x2000, 127, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Part& part = Named(c.name);
+        EXPECT_STREQ(part.family, c.family);
+        EXPECT_EQ(part.flashWords, c.flashWords);
+        EXPECT_EQ(part.eepromBytes, c.eepromBytes);
+        EXPECT_EQ(part.sramStart, c.sramStart);
+        EXPECT_EQ(part.vectors.size(), c.vectors);
+        EXPECT_EQ(part.vectorWords, c.vectorWords);
+    }
+    EXPECT_EQ(Named("ATxmega384C3").farTargetBits, 18);  // 200704 words < 2^18
+
+    const struct {
+        const char* part;
+        unsigned number;
+        const char* name;
+    } vectors[] = {
+        {"ATmega328P", 16, "TIMER0_OVF"}, {"ATmega328P", 18, "USART_RX"},
+        {"ATmega2560", 25, "USART0_RX"},  {"ATtiny85", 1, "INT0"},
+        {"ATtiny10", 4, "TIM0_OVF"},      {"ATxmega128A4U", 1, "OSC_OSCF"},
+    };
+    for (const auto& v : vectors) {
+        SCOPED_TRACE(std::string(v.part) + " vector " + std::to_string(v.number));
+        const Part& part = Named(v.part);
+        ASSERT_LT(v.number, part.vectors.size());
+        ASSERT_NE(part.vectors[v.number], nullptr);
+        EXPECT_STREQ(part.vectors[v.number], v.name);
+    }
+
+    const struct {
+        const char* part;
+        const char* name;
+        unsigned address;
+    } data[] = {
+        {"ATmega328P", "UBRR0H", 0xC5},        {"ATmega328P", "UDR0", 0xC6},
+        {"ATmega328P", "TCCR1A", 0x80},        {"ATmega2560", "UDR3", 0x136},
+        {"ATxmega128A4U", "PORTA_DIR", 0x600}, {"ATxmega128A4U", "CLK_CTRL", 0x40},
+    };
+    for (const auto& d : data) {
+        SCOPED_TRACE(std::string(d.part) + " " + d.name);
+        const auto names = Named(d.part).dataNames;
+        const auto at = std::find_if(names.begin(), names.end(), [&](const DataDefinition& n) {
+            return std::string(n.name) == d.name;
+        });
+        ASSERT_NE(at, names.end());
+        EXPECT_EQ(at->address, d.address);
+    }
+}
+
+// Which forms each core has, from the AVR instruction set, as avra (lacking)
+// and avr-as (gnuLacking) see them.
+TEST(PartTable, EachCoreLacksItsForms) {
+    const struct {
+        const char* part;
+        const char* key;
+        bool avra, gnu;  // lacking for each
+    } cases[] = {
+        {"AT90S1200", "lpm %s, Z", true, false},  // avr-as takes it for avr1 all the same
+        {"AT90S1200", "ld %s, X", true, true},
+        {"AT90S8515", "movw %s:%s, %s:%s", true, false},  // avr-gcc gives avr-as only avr2
+        {"AT90S8515", "mul %s, %s", true, true},
+        {"ATtiny13", "movw %s:%s, %s:%s", false, false},
+        {"ATtiny13", "mul %s, %s", true, true},
+        {"ATmega8", "mul %s, %s", false, false},
+        {"ATmega8", "jmp avr%04X", true, true},
+        {"ATmega328P", "jmp avr%04X", false, false},
+        {"ATmega328P", "des 0x%02X", true, true},
+        {"ATmega1280", "eijmp", true, true},
+        {"ATmega2560", "eijmp", false, false},
+        {"ATmega2560", "lds %s, 0x%02X", true, true},
+        {"ATxmega128A4U", "des 0x%02X", false, false},
+        {"ATxmega128A4U", "xch Z, %s", false, false},
+        {"ATxmega128A3", "xch Z, %s", true, true},  // no read-modify-write forms
+        {"ATxmega128A3", "spm Z+", false, false},
+        {"ATtiny10", "lds %s, 0x%02X", false, false},
+        {"ATtiny10", "lds %s, 0x%04X", true, true},
+        {"ATtiny10", "adiw %s, 0x%02X", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " " + c.key);
+        const Part& part = Named(c.part);
+        EXPECT_EQ(Split(part.lacking).count(c.key) == 1, c.avra);
+        EXPECT_EQ(Split(part.gnuLacking).count(c.key) == 1, c.gnu);
+    }
 }

@@ -160,7 +160,7 @@ TEST(Options, ShapesOfTheCommandLine) {
         // An unknown part is a failure that suggests names.
         {{"-p", "atmega382p", hex},
          "",
-         "kestrow: unknown part 'atmega382p'; did you mean ATmega328P, ATmega32, ATmega48P? "
+         "kestrow: unknown part 'atmega382p'; did you mean ATmega328P, ATmega32, ATmega32A? "
          "(kestrow --list-parts lists the parts it knows)\n",
          failed},
         {{"--part=zz9", hex},
@@ -200,9 +200,16 @@ TEST(Options, HelpAndPartListing) {
 
     const RunResult parts = Kestrow({"--list-parts"});
     EXPECT_EQ(parts.status, 0);
-    EXPECT_NE(parts.out.find("\nATmega328P   m328p    16384  1024\n"), std::string::npos);
-    EXPECT_EQ(parts.out.rfind("AT90S1200    1200       512    64\n", 0), 0u);
-    EXPECT_EQ(std::count(parts.out.begin(), parts.out.end(), '\n'), 73);
+    // Name, id, flash words, EEPROM bytes, architecture and vectors, in columns
+    // wide enough for the longest.
+    EXPECT_NE(parts.out.find("\nATmega328P      m328p        16384  1024 avr5       26\n"),
+              std::string::npos);
+    EXPECT_NE(parts.out.find("\nATmega32HVBREVB m32hvbrevb   16384  1024 avr5       "),
+              std::string::npos);
+    EXPECT_NE(parts.out.find("\nATxmega384C3    x384c3      200704  4096 avrxmega6 127\n"),
+              std::string::npos);
+    EXPECT_EQ(parts.out.rfind("AT90S1200       1200           512    64 avr1        4\n", 0), 0u);
+    EXPECT_EQ(std::count(parts.out.begin(), parts.out.end(), '\n'), 261);
 }
 
 TEST(Options, MessagesGoToStandardErrorAndNothingToStandardOutput) {
