@@ -46,7 +46,8 @@ std::vector<bool> DataLines(const FlowInput& input, const FlowResult& flow) {
             const Line& last = input.lines[end - 1];
             const std::int32_t words = std::min<std::int32_t>(
                 last.address + last.words, static_cast<std::int32_t>(input.words));
-            plainlyData = HoldsText(input.image + 2 * first, 2 * static_cast<std::size_t>(words - first));
+            plainlyData =
+                HoldsText(input.image + 2 * first, 2 * static_cast<std::size_t>(words - first));
         }
         for (std::size_t j = i; j < end; ++j) data[j] = plainlyData;
         i = end;

@@ -18,20 +18,20 @@ std::string_view Mnemonic(std::size_t form) {
 // What a form does that the pass follows beyond its flow: the registers it
 // loads with known values, and the reads of program memory.
 enum class Effect : std::uint8_t {
-    kNone,       // writes no register the pass keeps
-    kLdi,        // Rh = K
-    kSubi,       // Rh -= K
-    kSbci,       // Rh -= K + borrow
-    kCpi,        // compares Rh with K: the bound of a switch
-    kMov,        // Rd = Rr
-    kMovw,       // Rd+1:Rd = Rr+1:Rr
-    kWritesRd,   // Rd (bits 8..4) gets a value the pass does not know
-    kWritesRh,   // r16 + bits 7..4 likewise
-    kWritesPair, // adiw, sbiw: r24 + 2 * bits 5..4 and the next one
-    kWritesR0R1, // the multiplies
-    kLpm,        // lpm/elpm with Rd (or r0) and Z, Z+ moves Z
-    kPointer,    // ld/st with X+, -X, Y+, -Y, Z+, -Z: the pointer moves
-    kOut,        // out A, Rr: RAMPZ for elpm
+    kNone,        // writes no register the pass keeps
+    kLdi,         // Rh = K
+    kSubi,        // Rh -= K
+    kSbci,        // Rh -= K + borrow
+    kCpi,         // compares Rh with K: the bound of a switch
+    kMov,         // Rd = Rr
+    kMovw,        // Rd+1:Rd = Rr+1:Rr
+    kWritesRd,    // Rd (bits 8..4) gets a value the pass does not know
+    kWritesRh,    // r16 + bits 7..4 likewise
+    kWritesPair,  // adiw, sbiw: r24 + 2 * bits 5..4 and the next one
+    kWritesR0R1,  // the multiplies
+    kLpm,         // lpm/elpm with Rd (or r0) and Z, Z+ moves Z
+    kPointer,     // ld/st with X+, -X, Y+, -Y, Z+, -Z: the pointer moves
+    kOut,         // out A, Rr: RAMPZ for elpm
 };
 
 struct FormFacts2 {
@@ -87,9 +87,8 @@ const std::vector<FormFacts2>& FactsOfForms() {
                 x.effect = Effect::kWritesPair;
             } else if (m.starts_with("mul") || m.starts_with("fmul")) {
                 x.effect = Effect::kWritesR0R1;
-            } else if ((m == "ld" || m == "st") &&
-                       (key.find('+') != std::string_view::npos ||
-                        key.find('-') != std::string_view::npos)) {
+            } else if ((m == "ld" || m == "st") && (key.find('+') != std::string_view::npos ||
+                                                    key.find('-') != std::string_view::npos)) {
                 x.effect = Effect::kPointer;
             } else if (m == "add" || m == "adc" || m == "sub" || m == "sbc" || m == "and" ||
                        m == "or" || m == "eor" || m == "com" || m == "neg" || m == "swap" ||
@@ -109,10 +108,10 @@ const std::vector<FormFacts2>& FactsOfForms() {
 struct Value {
     enum Kind : std::uint8_t {
         kUnknown,
-        kKnown,       // holds `value`
-        kIndexLow,    // Z = an index + `value`: its low and high half
+        kKnown,     // holds `value`
+        kIndexLow,  // Z = an index + `value`: its low and high half
         kIndexHigh,
-        kTableLow,    // a word read from a table at byte `value`: its halves
+        kTableLow,  // a word read from a table at byte `value`: its halves
         kTableHigh,
         kPendingLow,  // unknown, less `value` (subi), waiting for its sbci
     } kind = kUnknown;
@@ -415,8 +414,8 @@ private:
             case Effect::kWritesPair: {
                 const unsigned p = 24 + 2 * ((w >> 4) & 3);
                 if (p == 30 && t.ZKnown()) {
-                    const std::uint32_t z = t.Z() + ((w & 0x0100) ? -Instruction::FieldK6(w)
-                                                                  : Instruction::FieldK6(w));
+                    const std::uint32_t z =
+                        t.Z() + ((w & 0x0100) ? -Instruction::FieldK6(w) : Instruction::FieldK6(w));
                     t[30].value = static_cast<std::uint8_t>(z);
                     t[31].value = static_cast<std::uint8_t>(z >> 8);
                 } else if (p != 30 || !t.ZIndexed()) {
@@ -431,8 +430,7 @@ private:
                 // ld/st with X (26), Y (28) or Z (30) moving: bits 3..2 name it.
                 const unsigned pointer = (w & 0x000C) == 0x000C ? 26 : (w & 0x0008) ? 28 : 30;
                 if ((w & 0xFC00) == 0x9000 && !(w & 0x0200)) t[d5] = {};  // a load's register
-                if (!(pointer == 30 && t.ZIndexed()))
-                    t[pointer] = t[pointer + 1] = {};
+                if (!(pointer == 30 && t.ZIndexed())) t[pointer] = t[pointer + 1] = {};
                 break;
             }
             case Effect::kNone:

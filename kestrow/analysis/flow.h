@@ -36,15 +36,15 @@ enum class Mark : std::uint8_t {
 };
 
 struct FlowInput {
-    std::span<const Line> lines;  // instruction lines in address order
-    const std::uint8_t* image;    // the words, by word address
-    std::uint32_t words;          // how many words are listed
-    std::uint32_t flashWords;     // of the part: destinations beyond it are none
+    std::span<const Line> lines;         // instruction lines in address order
+    const std::uint8_t* image;           // the words, by word address
+    std::uint32_t words;                 // how many words are listed
+    std::uint32_t flashWords;            // of the part: destinations beyond it are none
     std::vector<std::uint32_t> entries;  // the reset and interrupt vectors
 };
 
 struct FlowResult {
-    std::vector<Mark> marks;               // one per line
+    std::vector<Mark> marks;                 // one per line
     std::vector<std::int32_t> tableTargets;  // per line: the code address a table word names
     // Word addresses where the code reads program memory (lpm, elpm).
     std::vector<std::uint32_t> reads;

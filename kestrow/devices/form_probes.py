@@ -47,7 +47,7 @@ SAMPLES = {
     "sbci %s, 0x%02X": "sbci r17, 0x5A", "subi %s, 0x%02X": "subi r17, 0x5A",
     "ser %s": "ser r17",
     "adiw %s, 0x%02X": "adiw r26, 0x2A", "sbiw %s, 0x%02X": "sbiw r26, 0x2A",
-    "movw %s:%s, %s:%s": "movw r19:r18, r21:r20",
+    "movw %s, %s": "movw r19:r18, r21:r20",
     "mul %s, %s": "mul r17, r19", "muls %s, %s": "muls r17, r19",
     "mulsu %s, %s": "mulsu r17, r19", "fmul %s, %s": "fmul r17, r19",
     "fmuls %s, %s": "fmuls r17, r19", "fmulsu %s, %s": "fmulsu r17, r19",
@@ -78,7 +78,7 @@ SAMPLES = {
 KEYS = sorted(SAMPLES)
 
 # avr-as names a register pair by its low register.
-GNU_SPELLING = {"movw %s:%s, %s:%s": "movw r18, r20"}
+GNU_SPELLING = {"movw %s, %s": "movw r18, r20"}
 
 XMEGA_FORMS = ["des 0x%02X", "xch Z, %s", "las Z, %s", "lac Z, %s", "lat Z, %s", "spm Z+"]
 ONE_WORD_FORMS = ["lds %s, 0x%02X", "sts 0x%02X, %s"]

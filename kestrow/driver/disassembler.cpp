@@ -134,7 +134,8 @@ void Disassembler::DecodePass(const std::vector<bool>& starts) {
         // catch-all at the end takes every word.
         line.form = FormOf(ReadWord(wordPointer));
         // A line must begin at each of `starts`: a two-word form before one is a word alone.
-        if (Forms()[line.form].kind >= FormKind::kFar && Forms()[line.form].kind <= FormKind::kDirect &&
+        if (Forms()[line.form].kind >= FormKind::kFar &&
+            Forms()[line.form].kind <= FormKind::kDirect &&
             static_cast<std::size_t>(wordAddress) + 1 < starts.size() && starts[wordAddress + 1])
             line.form = forms.unknown;
         Instruction& decoder = *decoders[line.form];

@@ -93,8 +93,9 @@ Line Disassembler::CodeAddressLine(std::int32_t address, std::int32_t target) {
     row += "\t";
     row += syntax.codeAddressBefore;
     char label[12] = "avr";
-    row.append(label, labelDigits == 5 ? WriteHex(label + 3, static_cast<unsigned>(target), 5)
-                                       : WriteHexOfWidth<4>(label + 3, static_cast<unsigned>(target)));
+    row.append(label, labelDigits == 5
+                          ? WriteHex(label + 3, static_cast<unsigned>(target), 5)
+                          : WriteHexOfWidth<4>(label + 3, static_cast<unsigned>(target)));
     row += syntax.codeAddressAfter;
     char comment[] = "\t\t; 00000 0000";
     char* after = WriteHex(comment + 4, static_cast<unsigned>(address), 4);
@@ -209,14 +210,20 @@ void Disassembler::ReadableListing() {
                 ++k;
             }
             if (k - j >= skippedAtLeast) {
-                rebuilt.push_back(SkipLine(lines[j].address, static_cast<std::uint32_t>(k - j),
-                                           erased, absent));
+                rebuilt.push_back(
+                    SkipLine(lines[j].address, static_cast<std::uint32_t>(k - j), erased, absent));
                 j = k;
                 continue;
             }
             const std::int32_t first = lines[j].address;
+            // The words of a line that lie in the listed image: a two-word form
+            // cut by its end has one.
+            const auto wordsOf = [&](std::size_t x) {
+                return std::min<std::uint32_t>(
+                    lines[x].words, listed - static_cast<std::uint32_t>(lines[x].address));
+            };
             std::uint32_t count = 0;
-            for (k = j; k < end && count + lines[k].words <= rowWords; ++k) {
+            for (k = j; k < end && count + wordsOf(k) <= rowWords; ++k) {
                 if (k > j && labelFlags.test(lines[k].address)) break;
                 // A long erased stretch gets a row of its own, then its comment.
                 if (k > j && blank(k)) {
@@ -224,7 +231,7 @@ void Disassembler::ReadableListing() {
                     while (e < end && blank(e)) ++e;
                     if (e - k >= skippedAtLeast) break;
                 }
-                count += lines[k].words;
+                count += wordsOf(k);
             }
             rebuilt.push_back(DataRowLine(first, count));
             j = k;

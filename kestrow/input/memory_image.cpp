@@ -37,6 +37,7 @@ void MemoryImage::Given(std::uint64_t address, std::uint32_t count) {
     if (!flashRanges.empty() && flashRanges.back().second == address) {
         flashRanges.back().second = static_cast<std::uint32_t>(end);  // the records run on
     } else {
-        flashRanges.emplace_back(static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(end));
+        flashRanges.emplace_back(static_cast<std::uint32_t>(address),
+                                 static_cast<std::uint32_t>(end));
     }
 }

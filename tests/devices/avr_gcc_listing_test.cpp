@@ -17,7 +17,6 @@ const std::string kestrow = KESTROW_BINARY;
 
 }  // namespace
 
-
 // avr-gcc's images for several parts: every word of the flash shows in the
 // comments, and the EEPROM section, which avr-objcopy puts at 0x810000 in a
 // whole-ELF HEX file, becomes the data block.
@@ -37,7 +36,7 @@ TEST(AvrGccListing, ImagesBuiltWithAvrGcc) {
         const BuiltImage image =
             BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/table_blink.c", b.mcu);
         ASSERT_EQ(image.error, "");
-        const RunResult run = RunProgram({kestrow, "-p", b.part, image.combined});
+        const RunResult run = RunProgram({kestrow, "--plain", "-p", b.part, image.combined});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         const HexRead flash = ReadHex(ReadFile(image.flash));
@@ -65,7 +64,7 @@ TEST(AvrGccListing, ABootloaderAtItsRealAddress) {
     const BuiltImage image = BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/table_blink.c",
                                         "atmega328p", {"-Wl,--section-start=.text=0x7800"});
     ASSERT_EQ(image.error, "");
-    const RunResult run = RunProgram({kestrow, "-p", "m328p", image.flash});
+    const RunResult run = RunProgram({kestrow, "--plain", "-p", "m328p", image.flash});
     ASSERT_EQ(run.status, 0) << run.err;
     const HexRead flash = ReadHex(ReadFile(image.flash));
     ASSERT_EQ(flash.bytes.begin()->first, 0x7800u);
@@ -83,14 +82,15 @@ TEST(AvrGccListing, ABootloaderAtItsRealAddress) {
 
 namespace {
 
-// Words avr-objdump names otherwise than the listing does: the same word under
-// another of its names.
-std::string ObjdumpName(const ShownInstruction& i) {
+// One name for the names a word has: avr-objdump and the listing choose
+// differently among aliases (clr for eor with equal registers, brcs for brlo).
+std::string Canonical(const std::string& mnemonic) {
     static const std::map<std::string, std::string> names = {
-        {".word", "unknown"}, {"brcs", "brlo"}, {"brcc", "brsh"},
+        {".word", "unknown"}, {"brcs", "brlo"}, {"brcc", "brsh"}, {"clr", "eor"},
+        {"tst", "and"},       {"lsl", "add"},   {"rol", "adc"},   {"ser", "ldi"},
     };
-    const auto other = names.find(i.mnemonic);
-    return other == names.end() ? i.mnemonic : other->second;
+    const auto other = names.find(mnemonic);
+    return other == names.end() ? mnemonic : other->second;
 }
 
 }  // namespace
@@ -116,10 +116,10 @@ TEST(AvrGccListing, EveryFamilyAgreesWithAvrObjdump) {
     for (const auto& b : builds) {
         SCOPED_TRACE(b.mcu);
         TempDir dir;
-        const BuiltImage image = BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/family_mix.c",
-                                            b.mcu, b.flags);
+        const BuiltImage image =
+            BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/family_mix.c", b.mcu, b.flags);
         ASSERT_EQ(image.error, "");
-        const RunResult run = RunProgram({kestrow, "-p", b.part, image.flash});
+        const RunResult run = RunProgram({kestrow, "--plain", "-p", b.part, image.flash});
         ASSERT_EQ(run.status, 0) << run.err;
         const auto listed = ListedInstructions(run.out);
         const auto dumped = ObjdumpInstructions(image.elf);
@@ -128,7 +128,7 @@ TEST(AvrGccListing, EveryFamilyAgreesWithAvrObjdump) {
             SCOPED_TRACE(address);
             const auto got = listed.find(address);
             ASSERT_NE(got, listed.end()) << "no line at " << address << " for " << want.mnemonic;
-            EXPECT_EQ(got->second.mnemonic, ObjdumpName(want)) << want.operands;
+            EXPECT_EQ(Canonical(got->second.mnemonic), Canonical(want.mnemonic)) << want.operands;
             EXPECT_EQ(got->second.words, want.words);
             EXPECT_EQ(got->second.destination, want.destination) << want.mnemonic;
         }

@@ -73,8 +73,8 @@ TEST(PartListing, ThePartShapesTheLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TempDir dir;
-        const RunResult run =
-            RunProgram({kestrow, "-p", c.part, dir.Write("image.hex", HexFile(c.image))});
+        const RunResult run = RunProgram(
+            {kestrow, "--plain", "-p", c.part, dir.Write("image.hex", HexFile(c.image))});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         for (const std::string& line : c.lines)
@@ -98,7 +98,8 @@ TEST(PartListing, EepromDataBeyondThePartsEepromIsListedWithAWarning) {
 
 TEST(PartListing, ACommittedAvrGccImageWithItsEepromRecords) {
     const std::string images = KESTROW_TEST_IMAGES;
-    const RunResult run = RunProgram({kestrow, "-p", "t13", images + "/tiny13_morse.hex"});
+    const RunResult run =
+        RunProgram({kestrow, "--plain", "-p", "t13", images + "/tiny13_morse.hex"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, ReadFile(images + "/tiny13_morse.asm"));

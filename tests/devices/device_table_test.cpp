@@ -277,9 +277,9 @@ TEST(PartTable, EachCoreLacksItsForms) {
     } cases[] = {
         {"AT90S1200", "lpm %s, Z", true, false},  // avr-as takes it for avr1 all the same
         {"AT90S1200", "ld %s, X", true, true},
-        {"AT90S8515", "movw %s:%s, %s:%s", true, false},  // avr-gcc gives avr-as only avr2
+        {"AT90S8515", "movw %s, %s", true, false},  // avr-gcc gives avr-as only avr2
         {"AT90S8515", "mul %s, %s", true, true},
-        {"ATtiny13", "movw %s:%s, %s:%s", false, false},
+        {"ATtiny13", "movw %s, %s", false, false},
         {"ATtiny13", "mul %s, %s", true, true},
         {"ATmega8", "mul %s, %s", false, false},
         {"ATmega8", "jmp avr%04X", true, true},

@@ -32,11 +32,11 @@ RunResult Kestrow(std::vector<std::string> args) {
 TEST(Options, PartNamesTheDeviceAndItsIoNames) {
     TempDir dir;
     const std::string hex = dir.Write("a.hex", HexFile(Bytes(program)));
-    for (const auto& args : {std::vector<std::string>{"-p", "m328p", hex},
-                             {"-pm328p", hex},
-                             {"--part=ATmega328P", hex},
-                             {"--part", "atmega328p", hex},
-                             {"-p", "M328P", "--", hex}}) {
+    for (const auto& args : {std::vector<std::string>{"--plain", "-p", "m328p", hex},
+                             {"--plain", "-pm328p", hex},
+                             {"--plain", "--part=ATmega328P", hex},
+                             {"--plain", "--part", "atmega328p", hex},
+                             {"--plain", "-p", "M328P", "--", hex}}) {
         SCOPED_TRACE(args[0]);
         const RunResult run = Kestrow(args);
         EXPECT_EQ(run.status, 0);
@@ -67,7 +67,9 @@ TEST(Options, TheHistoricPartsThroughOptionsListAsTheirLetters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options[0] + " for " + c.letter);
         const RunResult historic = Kestrow({hex, c.letter});
-        std::vector<std::string> args = c.options;
+        // The listing of the historic form is the plain one.
+        std::vector<std::string> args = {"--plain"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(hex);
         if (c.options[0] == "--") args.push_back(c.letter);
         const RunResult run = Kestrow(args);
@@ -101,7 +103,20 @@ TEST(Options, ShapesOfTheCommandLine) {
         {{"-p", "m88", "--bogus", hex}, "", "kestrow: unknown option '--bogus'\n" + Hint(), failed},
         {{"-p"}, "", "kestrow: option '-p' needs a PART\n" + Hint(), failed},
         {{"--part"}, "", "kestrow: option '--part' needs a PART\n" + Hint(), failed},
-        {{"--p"}, "", "kestrow: option '--part' needs a PART\n" + Hint(), failed},
+        {{"--p"},
+         "",
+         "kestrow: option '--p' is ambiguous; possibilities: '--part' '--plain'\n" + Hint(),
+         failed},
+        {{"--pa"}, "", "kestrow: option '--part' needs a PART\n" + Hint(), failed},
+        {{"--syntax=nasm", hex, "F"},
+         "",
+         "kestrow: unknown syntax 'nasm': avra or gnu\n" + Hint(),
+         failed},
+        {{"-s"}, "", "kestrow: option '-s' needs a SYNTAX\n" + Hint(), failed},
+        {{"--plain=1", hex, "F"},
+         "",
+         "kestrow: option '--plain' takes no value\n" + Hint(),
+         failed},
         {{"-p", "m328p"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
         {{"--part=m328p"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
         {{"-r", "-p", "m88"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
@@ -151,6 +166,8 @@ TEST(Options, ShapesOfTheCommandLine) {
         {{"--part=m161", "--", hex}, "", "", 0},
         {{"--round", hex, "F"}, "", "", 0},
         {{"--pa=m88", hex}, "", "", 0},
+        {{"--pl", "-s", "gnu", hex, "F"}, "", "", 0},
+        {{"--syn=avra", hex, "F"}, "", "", 0},
         {{hex, "-p", "m88"}, "", "", 0},
         {{hex, "--", "F"}, "", "", 0},
         // Information, on standard output, exit 0.
@@ -246,9 +263,10 @@ TEST(Options, DashReadsStandardInput) {
     const RunResult fromFile = Kestrow({"-p", "m328p", hex});
     const RunResult fromInput =
         RunProgram({kestrow, "-p", "m328p", "-"}, "", Session::kInherited, hex);
+    const RunResult letter =
+        RunProgram({kestrow, "--plain", "--", "-", "F"}, "", Session::kInherited, hex);
     EXPECT_EQ(fromInput.status, 0) << fromInput.err;
     EXPECT_EQ(fromInput.out, fromFile.out);
-    const RunResult letter = RunProgram({kestrow, "--", "-", "F"}, "", Session::kInherited, hex);
     EXPECT_EQ(letter.out, Kestrow({hex, "F"}).out);
     // Nothing on standard input: an empty image.
     EXPECT_EQ(Kestrow({"-p", "m328p", "-"}).err, "kestrow: standard input holds no flash data\n");

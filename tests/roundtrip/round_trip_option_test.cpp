@@ -84,8 +84,10 @@ TEST_P(RoundTripRule, ListsAndAssemblesToTheImage) {
     TempDir dir;
     const std::string hex = dir.Write("image.hex", HexFile(r.image));
     const std::string device(1, r.device);
-    EXPECT_EQ(Listed({"-r", hex, device}), Header(r.device == 'M') + r.body + footer);
+    EXPECT_EQ(Listed({"-r", "--plain", hex, device}), Header(r.device == 'M') + r.body + footer);
     REQUIRE_TOOL(avra, "avra");
+    ExpectRoundTrip(avra, hex, {"--round-trip", "--plain", "HEX", device}, FlashBytes(r.device));
+    // The readable listing of the same image assembles to it too.
     ExpectRoundTrip(avra, hex, {"--round-trip", "HEX", device}, FlashBytes(r.device));
 }
 

@@ -85,8 +85,7 @@ std::map<unsigned, ShownInstruction> ObjdumpInstructions(const std::string& elf)
         const std::string comment = m[5];
         if (!i.operands.empty() && (i.operands[0] == '.') && comment.rfind("0x", 0) == 0) {
             i.destination = std::strtol(comment.c_str(), nullptr, 16) / 2;
-        } else if ((i.mnemonic == "jmp" || i.mnemonic == "call") &&
-                   i.operands.rfind("0x", 0) == 0) {
+        } else if (i.mnemonic == "jmp" || i.mnemonic == "call") {
             i.destination = std::strtol(i.operands.c_str(), nullptr, 16) / 2;
         }
         shown[static_cast<unsigned>(std::stoul(m[1], nullptr, 16) / 2)] = i;
