@@ -253,7 +253,7 @@ private:
 
     // A table of code addresses at word `base`: `bound` entries when the
     // switch said how many, else as long as the words name instructions.
-    void TableOfAddresses(std::uint32_t base, int bound) {
+    void TableOfAddresses(std::uint32_t base, int bound, bool calls = false) {
         for (int n = 0; bound < 0 ? n < 512 : n < bound; ++n) {
             const std::uint32_t a = base + static_cast<std::uint32_t>(n);
             const Line* entry = LineAt(a);
@@ -265,6 +265,7 @@ private:
             if (entry->words != 1) break;  // a line of two words cannot name one address
             result_.marks[i] = Mark::kCodeAddress;
             result_.tableTargets[i] = target;
+            if (calls) result_.indirectCalls.push_back(target);
             Reach(target);
         }
     }
@@ -308,10 +309,12 @@ private:
                 case Flow::kIndirectCall:
                 case Flow::kIndirectJump: {
                     std::uint16_t base;
+                    const bool call = f.flow == Flow::kIndirectCall;
                     if (t.ZKnown()) {
+                        if (call) result_.indirectCalls.push_back(t.Z());
                         Reach(t.Z());
                     } else if (t.ZFromTable(base)) {
-                        TableOfAddresses(base / 2, -1);
+                        TableOfAddresses(base / 2, -1, call);
                     } else if (f.flow == Flow::kIndirectJump && t.ZIndexed(base) && t.bound > 0) {
                         TableOfJumps(base, t.bound);
                     }
@@ -350,9 +353,13 @@ private:
                 Value& low = t[rh - 1];
                 if (t[rh].kind == Value::kKnown && low.kind == Value::kKnown) {
                     t[rh].value = static_cast<std::uint8_t>(t[rh].value - k - (borrow_ ? 1 : 0));
-                } else if (low.kind == Value::kPendingLow && t[rh].kind == Value::kUnknown) {
-                    // Z = index - (K:K'): the table lies at -(K:K').
-                    const auto base = static_cast<std::uint16_t>(-(k << 8 | low.value));
+                } else if (low.kind == Value::kPendingLow &&
+                           (t[rh].kind == Value::kUnknown || t[rh].kind == Value::kKnown)) {
+                    // Z = index - (K:K'), the index's high byte known or taken as 0:
+                    // the table lies at -(K:K') past it.
+                    const unsigned high = t[rh].kind == Value::kKnown ? t[rh].value : 0;
+                    const auto base =
+                        static_cast<std::uint16_t>((high << 8) - (k << 8 | low.value));
                     low = {Value::kIndexLow, base};
                     t[rh] = {Value::kIndexHigh, base};
                 } else {

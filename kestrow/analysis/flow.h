@@ -46,6 +46,9 @@ struct FlowInput {
 struct FlowResult {
     std::vector<Mark> marks;                 // one per line
     std::vector<std::int32_t> tableTargets;  // per line: the code address a table word names
+    // Routines the code calls through Z (icall, eicall): a table of handlers, or
+    // a constant.
+    std::vector<std::uint32_t> indirectCalls;
     // Word addresses where the code reads program memory (lpm, elpm).
     std::vector<std::uint32_t> reads;
     // Word addresses the flow reached inside a two-word line: the lines must

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 Disassembler::SpecialForms::SpecialForms()
@@ -154,7 +155,30 @@ void Disassembler::DecodePass(const std::vector<bool>& starts) {
              static_cast<std::uint32_t>(wordAddress) <= maxWordAddress());
 }
 
+const DataDefinition* Disassembler::DataName(std::uint32_t address) const {
+    const auto names = part.dataNames;
+    const auto at =
+        std::lower_bound(names.begin(), names.end(), address,
+                         [](const DataDefinition& d, std::uint32_t a) { return d.address < a; });
+    return at != names.end() && at->address == address ? &*at : nullptr;
+}
+
 void Disassembler::StoreDecodedLine(Line& line, const char* decoded, std::uint32_t length) {
+    // lds and sts of an extended I/O register name it: "0x00C5" becomes "UBRR0H".
+    std::string named;
+    if (settings.readable && Forms()[line.form].kind == FormKind::kDirect &&
+        !part.dataNames.empty()) {
+        const DataDefinition* name = DataName(ReadWord(image.data() + 2 * line.address + 2));
+        if (name) {
+            const std::string_view line_text(decoded, length);
+            const std::size_t number = line_text.find("0x");
+            named.append(line_text.substr(0, number)).append(name->name);
+            named.append(line_text.substr(number + 6));
+            decoded = named.c_str();
+            length = static_cast<std::uint32_t>(named.size());
+            usedDataNames.insert(name);
+        }
+    }
     // Room for the label prefix that is put in front after the pass.
     line.start = static_cast<std::uint32_t>(text.size());
     // A destination below 0x10000 on a part of five-digit labels gets its leading zero.

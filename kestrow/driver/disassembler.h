@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,8 @@ private:
     // Puts the line of a destination-taking form into the text with the room
     // for a label prefix in front, its destination as wide as the labels.
     void StoreDecodedLine(Line& line, const char* decoded, std::uint32_t length);
+    // The register the part names at a data address above its I/O space, or null.
+    const DataDefinition* DataName(std::uint32_t address) const;
     // The form of the word at the pointer: an optional form the part has, or
     // the registry's first.
     std::uint8_t FormOf(std::uint16_t word) const;
@@ -147,6 +150,7 @@ private:
     DecodeContext decodeContext;
     std::vector<std::uint8_t> eeprom;
     std::bitset<maxWords> called;     // the destinations of call and rcall
+    std::set<const DataDefinition*> usedDataNames;  // the header defines them
     std::bitset<256> optionalForms;   // the positions of the optional forms the part has
     int labelDigits;                  // 4, or 5 on a part above 65536 words
     std::uint32_t labelPrefixLength;  // "avr" and the digits and ':'

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "disassembler.h"
 #include "format_text.h"
@@ -56,7 +58,8 @@ std::string GnuName(const Part& part) {
     return name;
 }
 
-void WriteHeader(Output& out, const Part& part, const Syntax& syntax) {
+void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
+                 const std::set<const DataDefinition*>& dataNames) {
     out.WriteLine(std::string("; ") + programTitle);
     out.WriteLine(";");
     if (syntax.assembleHint) {
@@ -80,6 +83,21 @@ void WriteHeader(Output& out, const Part& part, const Syntax& syntax) {
         }
         out.Write("\n");
     }
+    if (!dataNames.empty()) {
+        for (const char* line : {"", ";***** Extended I/O Register Definitions"})
+            out.WriteLine(line);
+        std::vector<const DataDefinition*> ascending(dataNames.begin(), dataNames.end());
+        std::sort(ascending.begin(), ascending.end(),
+                  [](auto a, auto b) { return a->address < b->address; });
+        for (const DataDefinition* name : ascending) {
+            char address[4];
+            WriteHexOfWidth<4>(address, name->address);
+            out.Write(syntax.equatePrefix);
+            out.Write(name->name);
+            out.Write(syntax.equateValue);
+            out.WriteLine(std::string_view(address, 4));
+        }
+    }
     out.WriteLine("");
     for (int r = 26; r < 32; ++r) {
         out.Write(syntax.aliasPrefix);
@@ -87,9 +105,10 @@ void WriteHeader(Output& out, const Part& part, const Syntax& syntax) {
         out.Write(syntax.aliasValue);
         out.WriteLine("r" + std::to_string(r));
     }
-    for (const char* line :
-         {"", ";***** Let's do it", ruleLine, syntax.codeSection, "\t\t.org 0", ruleLine})
+    for (const char* line : {"", ";***** Let's do it", ruleLine, syntax.codeSection, "\t\t.org 0"})
         out.WriteLine(line);
+    if (syntax.originLine) out.WriteLine(syntax.originLine);
+    out.WriteLine(ruleLine);
 }
 
 }  // namespace
@@ -136,7 +155,7 @@ void Disassembler::AppendLine(std::string_view lineText) {
 // routine; where both meet, one does.
 void Disassembler::PrintListing() {
     Output out(listing);
-    WriteHeader(out, part, *settings.syntax);
+    WriteHeader(out, part, *settings.syntax, usedDataNames);
     const std::string separator = std::string(ruleLine) + "\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = TextOf(lines[i]);

@@ -239,6 +239,9 @@ void Disassembler::ReadableListing() {
         i = end;
     }
     lines.swap(rebuilt);
+    for (const std::uint32_t routine : flow.indirectCalls) {
+        if (routine < listed) called.set(routine);
+    }
     AppendVectorNames();
 }
 

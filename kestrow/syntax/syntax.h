@@ -29,8 +29,12 @@ struct Syntax {
     // text on one line (avra's .db does; avr-as has .ascii for text alone).
     const char* text;
     bool textWithNumbers;
+    // A line after the header's .org 0, or null: a label for the start of flash.
+    const char* originLine;
     // A word that names a code address, around the label: avr-as's labels are
-    // byte addresses, pm() makes them word addresses.
+    // byte addresses. Its pm() would make a word address, but on parts above
+    // 128 KiB the linker then puts a jump stub in between; half the distance
+    // from the start of flash is the word address itself.
     const char* codeAddressBefore;
     const char* codeAddressAfter;
     // .org, and destinations written as numbers, count words (avra) or bytes.
