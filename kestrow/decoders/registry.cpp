@@ -175,3 +175,11 @@ std::bitset<256> FormPositions(std::string_view keys) {
     }
     return positions;
 }
+
+std::size_t FirstAcceptingForm(std::uint16_t word, const std::bitset<256>& optional) {
+    if (optional.any()) {
+        const std::size_t form = FirstAcceptingOptionalForm(word);
+        if (form < Forms().size() && optional.test(form)) return form;
+    }
+    return FirstAcceptingDecoder(word);
+}

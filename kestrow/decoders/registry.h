@@ -31,6 +31,9 @@ std::size_t FirstAcceptingDecoder(std::uint16_t word);
 // word, or Forms().size() when none does.
 std::size_t FirstAcceptingOptionalForm(std::uint16_t word);
 std::size_t OptionalFormCount();
+// The form a part decodes the word with: an optional form it has (by position,
+// as `optional` holds them), else the registry's first that accepts it.
+std::size_t FirstAcceptingForm(std::uint16_t word, const std::bitset<256>& optional);
 
 // The key and kind of each form, in list order: the registry's, then the
 // optional forms.

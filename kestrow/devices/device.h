@@ -48,6 +48,9 @@ struct Part {
     std::uint8_t vectorWords;  // flash words per interrupt vector: 1 (rjmp) or 2 (jmp)
     // The interrupt vectors by number, "RESET" first; nullptr for a number no name has.
     std::span<const char* const> vectors;
+    // What avr-gcc takes as -mmcu for the part: its name in lower case, or its
+    // architecture where avr-gcc does not know the part.
+    const char* gnuMcu;
 };
 
 extern const Part partTable[];

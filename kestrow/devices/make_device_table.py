@@ -319,12 +319,12 @@ def table_source(parts):
         out.append("};")
     out += ["", "}  // namespace", "", "const Part partTable[] = {"]
     for part in parts:
-        out.append('    {"%s", "%s", %d, %d, %d, io%s, "%s", "%s", %s, "%s", 0x%X, %s, %d, %s},' % (
+        out.append('    {"%s", "%s", %d, %d, %d, io%s, "%s", "%s", %s, "%s", 0x%X, %s, %d, %s, "%s"},' % (
             part["name"], part["id"], part["flash"], part["eeprom"], part["farBits"],
             part["name"], "|".join(sorted(part["lacking"])), part["family"],
             "true" if part["avraKnows"] else "false", "|".join(sorted(part["gnuLacking"])),
             part["sramStart"], part["dataNamesArray"] or "{}", part["vectorWords"],
-            part["vectorsArray"] or "{}"))
+            part["vectorsArray"] or "{}", part["mmcu"]))
     out += ["};", "const std::size_t partCount = std::size(partTable);", "",
             'const char probedForms[] = "%s";' % "|".join(form_probes.KEYS),
             "// clang-format on", ""]

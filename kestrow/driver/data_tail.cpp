@@ -89,6 +89,9 @@ void Disassembler::AppendOtherMemories() {
     AppendNamedBytes(block, lockBits, [](unsigned n) {
         return n == 0 ? std::string("lock") : "lock" + std::to_string(n);
     });
-    AppendNamedBytes(block, signature, [](unsigned n) { return "signature" + std::to_string(n); });
+    // avr-libc writes the signature's bytes last first: 0x0F 0x95 0x1E for 1E 95 0F.
+    const auto count = static_cast<unsigned>(signature.bytes.size());
+    AppendNamedBytes(block, signature,
+                     [&](unsigned n) { return "signature" + std::to_string(count - 1 - n); });
     AppendLine(block + ruleLine + "\n");
 }

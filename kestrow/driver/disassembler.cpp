@@ -45,12 +45,7 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Setting
     decodeContext.ioNumberPrefix = settings.syntax->ioNumberPrefix;
     decodeContext.pairsByLowRegister = settings.syntax->pairsByLowRegister;
     decoders = CreateAllDecoders(AddressMask(part.flashWords), decodeContext);
-    // The optional forms a part has are those avr-as takes for it.
-    if (part.gnuLacking) {
-        const std::bitset<256> lacking = FormPositions(part.gnuLacking);
-        for (std::size_t f = Forms().size() - OptionalFormCount(); f < Forms().size(); ++f)
-            optionalForms[f] = !lacking[f];
-    }
+    optionalForms = OptionalFormsOf(part);
 }
 
 void Disassembler::Accept(MemoryImage&& memory) {
@@ -115,12 +110,18 @@ bool Disassembler::Run(const std::string& name) {
 }
 
 std::uint8_t Disassembler::FormOf(std::uint16_t word) const {
-    if (optionalForms.any()) {
-        const std::size_t optional = FirstAcceptingOptionalForm(word);
-        if (optional < Forms().size() && optionalForms.test(optional))
-            return static_cast<std::uint8_t>(optional);
-    }
-    return static_cast<std::uint8_t>(FirstAcceptingDecoder(word));
+    return static_cast<std::uint8_t>(FirstAcceptingForm(word, optionalForms));
+}
+
+std::bitset<256> OptionalFormsOf(const Part& part) {
+    // Those that avr-as takes for the part and avra too where avra knows the
+    // part: avr-as judges by the architecture alone and takes spm Z+ for every
+    // avr5 part.
+    std::bitset<256> lacking = FormPositions(part.gnuLacking), has;
+    if (part.avraKnows) lacking |= FormPositions(part.lacking);
+    for (std::size_t f = Forms().size() - OptionalFormCount(); f < Forms().size(); ++f)
+        has[f] = !lacking[f];
+    return has;
 }
 
 void Disassembler::DecodePass(const std::vector<bool>& starts) {

@@ -33,6 +33,9 @@ static_assert(sizeof ruleLine == 75);
 // the mnemonic and its tab ("avr0012:\trjmp\tavr0010\t\t; ...").
 std::size_t OperandStart(std::string_view line);
 
+// The forms only some cores have that the part has, by their positions.
+std::bitset<256> OptionalFormsOf(const Part& part);
+
 class Disassembler {
 public:
     // The listing and the loader's messages go to `listing` (standard output

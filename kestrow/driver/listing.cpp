@@ -51,20 +51,13 @@ private:
     std::size_t used_ = 0;
 };
 
-// avr-gcc's name of a part: the chip maker's, in lower case.
-std::string GnuName(const Part& part) {
-    std::string name = part.name;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
-
 void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
                  const std::set<const DataDefinition*>& dataNames) {
     out.WriteLine(std::string("; ") + programTitle);
     out.WriteLine(";");
     if (syntax.assembleHint) {
         char hint[160];
-        std::snprintf(hint, sizeof hint, syntax.assembleHint, GnuName(part).c_str());
+        std::snprintf(hint, sizeof hint, syntax.assembleHint, part.gnuMcu);
         out.WriteLine(hint);
     }
     for (const char* line : {"", ";***** Specify Device"}) out.WriteLine(line);

@@ -134,3 +134,26 @@ TEST(AvrGccListing, EveryFamilyAgreesWithAvrObjdump) {
         }
     }
 }
+
+// A whole ELF file with fuses, lock bits and signature: they follow the listing
+// as comments, each byte by its name, and the round trip leaves them out.
+TEST(AvrGccListing, FusesLockBitsAndSignatureAreNamed) {
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    TempDir dir;
+    const BuiltImage image =
+        BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/fuses.c", "atmega328p");
+    ASSERT_EQ(image.error, "");
+    for (const char* roundTrip : {"--plain", "-r"}) {
+        const RunResult run = RunProgram({kestrow, roundTrip, "-p", "m328p", image.combined});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(";\tlfuse\t0xE2\n;\thfuse\t0xD9\n;\tefuse\t0xFD\n;\tlock\t0xFC\n"
+                               ";\tsignature2\t0x0F\n;\tsignature1\t0x95\n;\tsignature0\t0x1E\n" +
+                               rule + "\n\t\t.exit\n"),
+                  std::string::npos)
+            << run.out;
+    }
+    // The historic form knows nothing of them.
+    EXPECT_EQ(RunProgram({kestrow, image.combined, "M"}).out.rfind(
+                  "Syntax error in HEX-File: Address position found is to big 0x820000>0xFFFF.", 0),
+              0u);
+}
