@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 namespace {
 
@@ -19,11 +20,13 @@ struct Options {
     bool help = false, version = false, listParts = false, roundTrip = false;
     bool partGiven = false;
     std::string partName;
+    std::optional<InputFormat> inputFormat;
     std::vector<std::string> positional;
     std::string error;  // the first fault, empty when none
 };
 
-enum class Takes { kNothing, kPart };
+// What an option takes, by the name its messages give the value.
+enum class Takes { kNothing, kPart, kFormat };
 
 struct OptionSpec {
     const char* name;  // the long name without "--"
@@ -37,6 +40,12 @@ constexpr OptionSpec optionSpecs[] = {
      [](Options& o, const std::string& v) {
          o.partName = v;
          o.partGiven = true;
+     }},
+    {"input-format", 'i', Takes::kFormat,
+     [](Options& o, const std::string& v) {
+         o.inputFormat = InputFormatNamed(v);
+         if (!o.inputFormat)
+             o.error = "unknown input format '" + v + "'; the formats are ihex, srec and binary";
      }},
     {"round-trip", 'r', Takes::kNothing,
      [](Options& o, const std::string&) { o.roundTrip = true; }},
@@ -68,7 +77,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         } else if (i + 1 < arguments.size()) {
             spec.set(o, arguments[++i]);
         } else {
-            o.error = "option '" + shown + "' needs a PART";
+            o.error = "option '" + shown + "' needs a " +
+                      (spec.takes == Takes::kPart ? "PART" : "FORMAT");
         }
     };
     for (; i < arguments.size() && o.error.empty(); ++i) {
@@ -208,6 +218,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.settings.explain = true;
         line.settings.otherMemories = true;
         line.settings.roundTrip = o.roundTrip;
+        line.settings.inputFormat = o.inputFormat.value_or(InputFormat::kAuto);
         line.hexFile = o.positional[0];
         if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);
     }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "input_format.h"
+
 // How a run lists: one value, made by the command line. The historic form is
 // the value built by default.
 struct Settings {
@@ -17,6 +19,8 @@ struct Settings {
     bool roundTrip = false;
     // Data records at avr-gcc's addresses of the other memories: EEPROM at
     // 0x810000, fuses at 0x820000, lock bits at 0x830000, the signature at
-    // 0x840000. LoadHexFile keeps them apart from the flash image.
+    // 0x840000. The readers keep them apart from the flash image.
     bool otherMemories = false;
+    // How the file is read: the historic form always reads Intel HEX.
+    InputFormat inputFormat = InputFormat::kIntelHex;
 };

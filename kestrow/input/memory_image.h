@@ -3,6 +3,7 @@
 // before the whole file has been read without a fault.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,14 @@ struct Memory {
         bytes[at] = byte;
         if (at >= watched && at < watchedSize) given[at] = true;
         length = std::max(length, at + 1);
+    }
+    // `count` bytes from `at` on, as Store puts them one at a time.
+    void Store(std::uint32_t at, const std::uint8_t* from, std::uint32_t count) {
+        if (count == 0) return;
+        std::copy_n(from, count, bytes.begin() + at);
+        for (std::uint32_t a = std::max(at, watched); a < std::min(at + count, watchedSize); ++a)
+            given[a] = true;
+        length = std::max(length, at + count);
     }
 };
 
