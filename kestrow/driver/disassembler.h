@@ -103,6 +103,7 @@ public:
     SmallMemory fuses, lockBits, signature;
 
 private:
+    // Opens the input and has the reader of `format` fill the image.
     bool Load(InputFormat format);
     // The input as its messages name it: the file, or standard input.
     std::string InputName() const;
