@@ -13,7 +13,10 @@ kestrow lists every word of it).
 
 Prints, per image, the counts and the ratios kestrow/avr-objdump, kestrow/cat (cat of a
 file as large as the listing: the floor of writing it) and kestrow16/kestrow, then the
-ratio of the calls image to the plain one, and checks the goals. Given the build
+ratio of the calls image to the plain one, and checks the goals. Then it counts kestrow
+on realcode and on a 64 KiB image of it four times over in every input format (the
+S-records and the binary written by srec_cat, Debian package srecord): none may cost
+more than the Intel HEX file, and all must list alike. Given the build
 directory of an earlier version (--before DIR), it counts that one too and checks that
 both write the same bytes and exit alike on every image.
 
@@ -37,6 +40,8 @@ root = Path(__file__).resolve().parent.parent
 LARGEST_IMAGE_GOAL = 4_000_000
 OBJDUMP_RATIO_GOAL = 0.06
 CALLS_RATIO_GOAL = 1.3
+# The S-records and the binary of an image cost at most what its HEX file does.
+FORMAT_RATIO_GOAL = 1.0
 
 
 def hex_file(data, start=0):
@@ -88,6 +93,26 @@ def images(scratch):
     return found
 
 
+def input_formats(scratch, srec_cat):
+    """(name, kestrow's part, [(format, path)]) for realcode and 64 KiB of it."""
+    realcode = root / "bench" / "images" / "realcode.hex"
+    large = Path(scratch) / "realcode64k.hex"
+    large.write_text(hex_file(flash_of(realcode) * 4))
+    found = []
+    for name, hex_path, part in [("realcode", realcode, "m161"), ("realcode64k", large, "m644")]:
+        files = [("ihex", hex_path)]
+        for label, output in [("S19", ["-motorola", "-address-length=2"]),
+                              ("S28", ["-motorola", "-address-length=3"]),
+                              ("S37", ["-motorola", "-address-length=4"]),
+                              ("binary", ["-binary"])]:
+            path = Path(scratch) / f"{name}.{label}"
+            subprocess.run([srec_cat, str(hex_path), "-intel", "-o", str(path)] + output,
+                           check=True)
+            files.append((label, path))
+        found.append((name, part, files))
+    return found
+
+
 def count(argv, stdout_path=None):
     """Instructions, standard output and exit status of one run."""
     with tempfile.TemporaryDirectory() as scratch:
@@ -117,6 +142,7 @@ def main():
     args = parser.parse_args()
     tool("valgrind", "valgrind")
     objdump, cat = tool("avr-objdump", "binutils-avr"), tool("cat", "coreutils")
+    srec_cat = tool("srec_cat", "srecord")
     build = Path(args.build)
     before = Path(args.before) if args.before else None
 
@@ -147,6 +173,23 @@ def main():
                 line += "  above the objdump goal"
                 ok = False
             print(line)
+        print(f"\n{'image':<14}{'format':<8}{'kestrow':>11}{'/ ihex':>8}{'- ihex':>10}")
+        for name, part, files in input_formats(scratch, srec_cat):
+            hex_count = hex_out = None
+            for label, path in files:
+                form = "srec" if label.startswith("S") else label
+                k = count([str(build / "kestrow"), "-p", part, "-i", form, str(path)])
+                if hex_count is None:
+                    hex_count, hex_out = k[0], k[1]
+                line = (f"{name:<14}{label:<8}{k[0]:>11,}{k[0] / hex_count:>8.3f}"
+                        f"{k[0] - hex_count:>+10,}")
+                if k[1] != hex_out or k[2] != 0:
+                    line += "  OUTPUT DIFFERS"
+                    same = False
+                if k[0] / hex_count > FORMAT_RATIO_GOAL:
+                    line += "  above the HEX file's count"
+                    ok = False
+                print(line)
     largest = kestrow_counts["realcode"]
     calls = kestrow_counts["calls"] / kestrow_counts["plain"]
     print(f"\nlargest image: {largest:,} instructions (goal: at most {LARGEST_IMAGE_GOAL:,})")

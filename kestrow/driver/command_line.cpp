@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 namespace {
 
@@ -20,6 +21,7 @@ struct Options {
     bool partGiven = false;
     std::string partName;
     const Syntax* syntax = &AvraSyntax();
+    std::optional<InputFormat> inputFormat;
     std::vector<std::string> positional;
     std::string error;  // the first fault, empty when none
 };
@@ -37,6 +39,12 @@ constexpr OptionSpec optionSpecs[] = {
      [](Options& o, const std::string& v) {
          o.partName = v;
          o.partGiven = true;
+     }},
+    {"input-format", 'i', "FORMAT",
+     [](Options& o, const std::string& v) {
+         o.inputFormat = InputFormatNamed(v);
+         if (!o.inputFormat)
+             o.error = "unknown input format '" + v + "'; the formats are ihex, srec and binary";
      }},
     {"round-trip", 'r', nullptr, [](Options& o, const std::string&) { o.roundTrip = true; }},
     {"plain", 0, nullptr, [](Options& o, const std::string&) { o.plain = true; }},
@@ -215,6 +223,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.settings.roundTrip = o.roundTrip;
         line.settings.syntax = o.syntax;
         line.settings.readable = !o.plain;
+        line.settings.inputFormat = o.inputFormat.value_or(InputFormat::kAuto);
         line.hexFile = o.positional[0];
         if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);
     }

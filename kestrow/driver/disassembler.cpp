@@ -68,13 +68,11 @@ Disassembler::~Disassembler() {
 
 bool Disassembler::Run(const std::string& name) {
     fileName = name;
-    if (!LoadHexFile()) return false;
+    if (!LoadImage()) return false;
     wordPointer = image.data();
     wordCount = (imageLength + 1) / 2;
     if (wordCount == 0) {
-        const bool input = settings.standardInputAsDash && fileName == "-";
-        if (settings.explain)
-            Report((input ? std::string("standard input") : fileName) + " holds no flash data");
+        if (settings.explain) Report(InputName() + " holds no flash data");
         return false;
     }
     if (!CollectEeprom()) return false;

@@ -1,4 +1,4 @@
-// The kestrow engine: one Disassembler lists one Intel HEX file.
+// The kestrow engine: one Disassembler lists one input file.
 #pragma once
 
 #include <algorithm>
@@ -52,6 +52,10 @@ public:
     // one message, if any, already printed).
     bool Run(const std::string& name);
 
+    // Reads the file in the format the settings name into the image; false
+    // after its one message.
+    bool LoadImage();
+    // The same for Intel HEX, whatever the settings name.
     bool LoadHexFile();
     // Takes what a reader read from a file that had no fault.
     void Accept(MemoryImage&& memory);
@@ -83,7 +87,7 @@ public:
     static constexpr std::size_t maxWords = 1 << 18;
     std::bitset<maxWords> labelFlags;  // destinations, by word address
 
-    // Filled by LoadHexFile: the EEPROM-record bytes from EEPROM address 0 up
+    // Filled by LoadImage: the EEPROM-record bytes from EEPROM address 0 up
     // to one past the highest one given (0xFF where none was), and which
     // EEPROM-record bytes and which image bytes past the part's flash (the
     // EEPROM data of the image) the file gave; the fuses, lock bits and
@@ -94,6 +98,10 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> flashRanges;  // of bytes given
 
 private:
+    // Opens the input and has the reader of `format` fill the image.
+    bool Load(InputFormat format);
+    // The input as its messages name it: the file, or standard input.
+    std::string InputName() const;
     // The EEPROM bytes of the data block: the image bytes beyond the flash and
     // the EEPROM records; false (with a message) when a byte is given twice.
     bool CollectEeprom();
@@ -152,7 +160,7 @@ private:
     std::FILE* messages;
     DecodeContext decodeContext;
     std::vector<std::uint8_t> eeprom;
-    std::bitset<maxWords> called;     // the destinations of call and rcall
+    std::bitset<maxWords> called;                   // the destinations of call and rcall
     std::set<const DataDefinition*> usedDataNames;  // the header defines them
     std::bitset<256> optionalForms;   // the positions of the optional forms the part has
     int labelDigits;                  // 4, or 5 on a part above 65536 words

@@ -1,4 +1,5 @@
-// kestrow: lists the flash image in an Intel HEX file as AVR assembler source.
+// kestrow: lists the flash image in an Intel HEX file (with options also in
+// S-records or a binary) as AVR assembler source.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,8 @@ void PrintUsage(const char* program) {
 void PrintHelp(const char* program) {
     std::printf(
         "%s\n"
-        "Disassembles an AVR flash image in Intel HEX format into assembler source.\n"
+        "Disassembles an AVR flash image in Intel HEX format into assembler source;\n"
+        "with options also from Motorola S-records or a raw binary.\n"
         "\n"
         "Usage: %s HEXFILE DEVICE > MYFILE.ASM\n"
         "       %s [OPTIONS] HEXFILE DEVICE > MYFILE.ASM\n"
@@ -39,6 +41,11 @@ void PrintHelp(const char* program) {
         "Options:\n"
         "  -p, --part=PART      the part the image is for, by name (ATmega328P) or by\n"
         "                       avrdude's id (m328p), in any case\n"
+        "  -i, --input-format=FORMAT\n"
+        "                       ihex (Intel HEX), srec (Motorola S-records: S1, S2 or S3\n"
+        "                       data, EEPROM at 0x810000 as in HEX) or binary (flash\n"
+        "                       bytes from address 0); without it a file whose first\n"
+        "                       byte is S is read as S-records, any other as Intel HEX\n"
         "  -s, --syntax=SYNTAX  the assembler the listing is for: avra (the default) or\n"
         "                       gnu (avr-as, through avr-gcc -nostdlib -mmcu=PART FILE.S)\n"
         "  -r, --round-trip     a listing that its assembler assembles back to the very\n"

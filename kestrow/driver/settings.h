@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "input_format.h"
 #include "syntax.h"
 
 // How a run lists: one value, made by the command line. The historic form is
@@ -19,7 +20,7 @@ struct Settings {
     bool roundTrip = false;
     // Data records at avr-gcc's addresses of the other memories: EEPROM at
     // 0x810000, fuses at 0x820000, lock bits at 0x830000, the signature at
-    // 0x840000. LoadHexFile keeps them apart from the flash image.
+    // 0x840000. The readers keep them apart from the flash image.
     bool otherMemories = false;
     // The listing of compiled firmware: code and data apart, text as text,
     // vectors and extended I/O by name, erased flash skipped. Off in the
@@ -27,4 +28,6 @@ struct Settings {
     bool readable = false;
     // The assembler the listing is written for.
     const Syntax* syntax = &AvraSyntax();
+    // How the file is read: the historic form always reads Intel HEX.
+    InputFormat inputFormat = InputFormat::kIntelHex;
 };

@@ -36,6 +36,14 @@ struct Memory {
         if (at >= watched && at < watchedSize) given[at] = true;
         length = std::max(length, at + 1);
     }
+    // `count` bytes from `at` on, as Store puts them one at a time.
+    void Store(std::uint32_t at, const std::uint8_t* from, std::uint32_t count) {
+        if (count == 0) return;
+        std::copy_n(from, count, bytes.begin() + at);
+        for (std::uint32_t a = std::max(at, watched); a < std::min(at + count, watchedSize); ++a)
+            given[a] = true;
+        length = std::max(length, at + count);
+    }
 };
 
 // The bytes a file gave one of the small memories beyond flash and EEPROM.

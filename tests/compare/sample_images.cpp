@@ -1,7 +1,7 @@
-// Writes the HEX files on which .ci/compare-windows runs the Linux and the Windows
-// programs: every instruction word, pseudo-random code, images with an EEPROM block or
-// records in any order, and malformed files, among them the bytes a C library's text mode
-// would change (CR LF, a lone CR, Ctrl-Z).
+// Writes the HEX files (and a few S-record files) on which .ci/compare-windows runs the
+// Linux and the Windows programs: every instruction word, pseudo-random code, images with
+// an EEPROM block or records in any order, and malformed files, among them the bytes a C
+// library's text mode would change (CR LF, a lone CR, Ctrl-Z).
 //
 // Usage: kestrow_sample_images DIRECTORY
 #include <cstdint>
@@ -92,6 +92,11 @@ std::vector<Sample> Samples() {
                        {"lone-cr.hex", Replaced(code, "\n", "\r")},
                        {"double-cr.hex", Replaced(code, "\n", "\r\r\n")},
                        {"cr-inside-a-line.hex", ":0000\r0001FF\n"},
+                       // S-records: sound with CR LF line ends, then malformed.
+                       {"crlf.srec",
+                        "S00A00006B657374726F77E6\r\nS10B000000E205B9259AFFCFC7\r\nS9030000FC\r\n"},
+                       {"bad-checksum.srec", "S10B000000E205B9259AFFCFC8\n"},
+                       {"ctrl-z-at-the-end.srec", "S10B000000E205B9259AFFCFC7\n\x1A"},
                    });
     return samples;
 }

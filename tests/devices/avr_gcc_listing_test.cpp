@@ -153,7 +153,9 @@ TEST(AvrGccListing, FusesLockBitsAndSignatureAreNamed) {
             << run.out;
     }
     // The historic form knows nothing of them.
-    EXPECT_EQ(RunProgram({kestrow, image.combined, "M"}).out.rfind(
-                  "Syntax error in HEX-File: Address position found is to big 0x820000>0xFFFF.", 0),
-              0u);
+    EXPECT_EQ(
+        RunProgram({kestrow, image.combined, "M"})
+            .out.rfind(
+                "Syntax error in HEX-File: Address position found is to big 0x820000>0xFFFF.", 0),
+        0u);
 }

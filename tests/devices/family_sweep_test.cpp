@@ -21,15 +21,15 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {"ATtiny12", 1699, {}},    // avr1
-    {"AT90S8515", 1699, {}},   // avr2
-    {"ATtiny85", 1699, {}},    // avr25
-    {"ATmega603", 1699, {}},   // avr3
-    {"ATmega103", 1699, {}},   // avr31
-    {"ATmega8", 1699, {}},     // avr4
-    {"ATmega328P", 1699, {}},  // avr5
-    {"ATmega1284P", 1699, {}}, // avr51
-    {"ATmega2560", 1699, {}},  // avr6
+    {"ATtiny12", 1699, {}},     // avr1
+    {"AT90S8515", 1699, {}},    // avr2
+    {"ATtiny85", 1699, {}},     // avr25
+    {"ATmega603", 1699, {}},    // avr3
+    {"ATmega103", 1699, {}},    // avr31
+    {"ATmega8", 1699, {}},      // avr4
+    {"ATmega328P", 1699, {}},   // avr5
+    {"ATmega1284P", 1699, {}},  // avr51
+    {"ATmega2560", 1699, {}},   // avr6
     // avr35: avra does not know it and avr-as takes spm Z+ for the architecture.
     {"ATtiny167", 1698, {{"spm Z+", 1}}},
     // The reduced core's lds and sts take the words of ldd and std with q >= 32.

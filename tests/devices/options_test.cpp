@@ -82,6 +82,8 @@ TEST(Options, TheHistoricPartsThroughOptionsListAsTheirLetters) {
 TEST(Options, ShapesOfTheCommandLine) {
     TempDir dir;
     const std::string hex = dir.Write("a.hex", HexFile(Bytes(program)));
+    // The program's bytes as one S1 record.
+    const std::string srec = dir.Write("a.srec", "S10B000000E205B9259AFFCFC7\n");
     const std::string usage = RunProgram({kestrow}).out;
     ASSERT_EQ(usage.rfind("Kestrow v2.04Beta \n", 0), 0u);
     const struct {
@@ -117,6 +119,20 @@ TEST(Options, ShapesOfTheCommandLine) {
          "",
          "kestrow: option '--plain' takes no value\n" + Hint(),
          failed},
+        {{"-i"}, "", "kestrow: option '-i' needs a FORMAT\n" + Hint(), failed},
+        {{"--input-format"},
+         "",
+         "kestrow: option '--input-format' needs a FORMAT\n" + Hint(),
+         failed},
+        {{"--input-format=bogus", hex, "F"},
+         "",
+         "kestrow: unknown input format 'bogus'; the formats are ihex, srec and binary\n" + Hint(),
+         failed},
+        {{"-i", "SREC", "-x", hex, "F"},
+         "",
+         "kestrow: unknown input format 'SREC'; the formats are ihex, srec and binary\n" + Hint(),
+         failed},
+        {{"-i", "srec", "-p", "m88"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
         {{"-p", "m328p"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
         {{"--part=m328p"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
         {{"-r", "-p", "m88"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
@@ -170,6 +186,11 @@ TEST(Options, ShapesOfTheCommandLine) {
         {{"--syn=avra", hex, "F"}, "", "", 0},
         {{hex, "-p", "m88"}, "", "", 0},
         {{hex, "--", "F"}, "", "", 0},
+        {{"-i", "srec", srec, "F"}, "", "", 0},
+        {{"-isrec", "-p", "m88", srec}, "", "", 0},
+        {{"--input=srec", srec, "F"}, "", "", 0},
+        {{"--input-format", "ihex", hex, "F"}, "", "", 0},
+        {{srec, "M", "--in=binary"}, "", "", 0},
         // Information, on standard output, exit 0.
         {{"-V"}, "kestrow 2.04Beta\n", "", 0},
         {{"--version"}, "kestrow 2.04Beta\n", "", 0},
@@ -187,7 +208,8 @@ TEST(Options, ShapesOfTheCommandLine) {
     };
     for (const auto& c : cases) {
         std::string shown;
-        for (const std::string& a : c.args) shown += " " + (a == hex ? "HEXFILE" : a);
+        for (const std::string& a : c.args)
+            shown += " " + (a == hex ? "HEXFILE" : a == srec ? "SRECFILE" : a);
         SCOPED_TRACE("kestrow" + shown);
         const RunResult run = Kestrow(c.args);
         if (c.out == "usage") {

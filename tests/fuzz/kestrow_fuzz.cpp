@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as a HEX file, through the reader and the whole
-// listing, for both devices.
+// listing, for both devices; then as S-records and as a binary.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -27,6 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::FILE* sink = std::fopen("/dev/null", "w");
     for (const bool mega : {false, true}) {
         Disassembler disassembler(mega, sink);
+        disassembler.Run(path);
+    }
+    // The other readers, with the option forms' settings.
+    for (const InputFormat format : {InputFormat::kSRecord, InputFormat::kBinary}) {
+        Settings settings;
+        settings.messages = sink;
+        settings.explain = true;
+        settings.otherMemories = true;
+        settings.inputFormat = format;
+        Disassembler disassembler(Atmega161(), sink, settings);
         disassembler.Run(path);
     }
     return 0;

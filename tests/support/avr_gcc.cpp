@@ -25,8 +25,10 @@ BuiltImage BuildImage(const TempDir& dir, const std::string& source, const std::
     image.combined = dir.Path(mcu + ".hex");
     image.flash = dir.Path(mcu + ".flash.hex");
     image.eeprom = dir.Path(mcu + ".eep.hex");
+    image.srecord = dir.Path(mcu + ".srec");
     const std::vector<std::vector<std::string>> copies = {
         {objcopy, "-O", "ihex", elf, image.combined},
+        {objcopy, "-O", "srec", elf, image.srecord},
         {objcopy, "-O", "ihex", "-R", ".eeprom", elf, image.flash},
         {objcopy, "-O", "ihex", "-j", ".eeprom", "--change-section-lma", ".eeprom=0", elf,
          image.eeprom},

@@ -14,13 +14,14 @@ namespace test_support {
 struct BuiltImage {
     std::string elf;       // what avr-gcc linked
     std::string combined;  // flash, and the EEPROM section at 0x810000
+    std::string srecord;   // the same as Motorola S-records
     std::string flash;     // flash only
     std::string eeprom;    // the EEPROM section alone, from address 0
     std::string error;     // what the tools said when they failed, else empty
 };
 
 // Compiles the C source for the MCU (avr-gcc's -mmcu name) with -Os and any
-// further flags, and copies it into HEX files in the directory.
+// further flags, and copies it into HEX files (and one S-record file) in the directory.
 BuiltImage BuildImage(const TempDir& dir, const std::string& source, const std::string& mcu,
                       const std::vector<std::string>& flags = {});
 

@@ -1,18 +1,11 @@
-// The strict Intel HEX reader: the first fault in a file ends the load with
-// one message naming its line, and nothing of that file reaches the image.
-#include <algorithm>
-#include <array>
-#include <bitset>
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <tuple>
-#include <utility>
-#include <vector>
+// The strict Intel HEX reader: the first fault in a file ends the reading
+// with one message naming its line.
+#include "intel_hex.h"
 
-#include "byte_reader.h"
-#include "disassembler.h"
-#include "memory_image.h"
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -96,37 +89,22 @@ LineKind ReadLine(ByteReader& in, Record& record) {
 
 }  // namespace
 
-bool Disassembler::LoadHexFile() {
-    const bool fromStandardInput = settings.standardInputAsDash && fileName == "-";
-    std::FILE* const file = fromStandardInput ? stdin : std::fopen(fileName.c_str(), "rb");
-    const std::unique_ptr<std::FILE, FileCloser> owned(fromStandardInput ? nullptr : file);
-    const std::string cannotOpen =
-        "Can't open " + (fromStandardInput ? std::string("standard input") : fileName);
-    if (!file) {
-        Report(cannotOpen);
-        return false;
-    }
-
-    ByteReader in(file);
+ReadResult ReadIntelHex(ByteReader& in, MemoryImage& memory) {
     Record record;
-    MemoryImage memory(imageBytes(), flashBytes(), settings.otherMemories);
     std::uint64_t base = 0;    // from the last extended address record
     long long lineNumber = 0;  // every physical line counts, blank ones too
+    const auto highestImageAddress = static_cast<unsigned>(memory.flash.bytes.size() - 1);
     char message[160];
 
     const auto fail = [&](const char* what) {
         std::snprintf(message, sizeof message, "%s%s. Line #%lld", syntaxError, what, lineNumber);
-        Report(message);
-        return false;
+        return ReadResult{ReadResult::Kind::kFault, message};
     };
 
     for (LineKind line; (line = ReadLine(in, record)) != LineKind::none;) {
         // A file that opens but cannot be read (a directory, a failing disk)
         // is as unusable as one that does not open.
-        if (line == LineKind::unreadable) {
-            Report(cannotOpen);
-            return false;
-        }
+        if (line == LineKind::unreadable) return ReadResult{ReadResult::Kind::kUnreadable, ""};
         ++lineNumber;
         if (line == LineKind::empty) continue;
         if (line == LineKind::unmarked) return fail("No record mark found");
@@ -158,13 +136,11 @@ bool Disassembler::LoadHexFile() {
             if (!memory.Store(address, byte)) {
                 char what[64];
                 std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
-                              static_cast<unsigned long long>(address), imageBytes() - 1);
+                              static_cast<unsigned long long>(address), highestImageAddress);
                 return fail(what);
             }
         }
         if (!record.SumIsRight()) return fail("Bad checksum");
     }
-
-    Accept(std::move(memory));
-    return true;
+    return {};
 }
