@@ -292,12 +292,15 @@ TEST(Options, DashReadsStandardInput) {
     EXPECT_EQ(letter.out, Kestrow({hex, "F"}).out);
     // Nothing on standard input: an empty image.
     EXPECT_EQ(Kestrow({"-p", "m328p", "-"}).err, "kestrow: standard input holds no flash data\n");
-    // Standard input that cannot be read is called by its name as well.
+#ifndef _WIN32
+    // Standard input that cannot be read (a directory: POSIX opens one for
+    // reading, Windows does not) is called by its name as well.
     const RunResult unreadable =
         RunProgram({kestrow, "-p", "m328p", "-"}, "", Session::kInherited, dir.path().string());
     EXPECT_EQ(unreadable.err, "kestrow: Can't open standard input\n");
     EXPECT_EQ(unreadable.out, "");
     EXPECT_EQ(unreadable.status, failed);
+#endif
 }
 
 // One version: --version, the listing's title and both manual pages' headers.
