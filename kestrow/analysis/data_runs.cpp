@@ -6,12 +6,14 @@
 
 namespace {
 
-// Text: four string bytes or more, ended by a zero byte.
+// Text: four printable characters or more, ended by a zero byte.
 bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (bytes[i] == 0 && run >= 4) return true;
-        run = IsStringByte(bytes[i]) || bytes[i] == '\r' || bytes[i] == '\n' ? run + 1 : 0;
+        const bool printable = (bytes[i] >= 0x20 && bytes[i] <= 0x7E) || bytes[i] == '\r' ||
+                               bytes[i] == '\n' || bytes[i] == '\t';
+        run = printable ? run + 1 : 0;
     }
     return false;
 }

@@ -163,6 +163,7 @@ private:
     std::bitset<maxWords> called;                   // the destinations of call and rcall
     std::set<const DataDefinition*> usedDataNames;  // the header defines them
     std::bitset<256> optionalForms;   // the positions of the optional forms the part has
+    std::uint32_t vectorBase = 0;     // where the readable listing finds the vector table
     int labelDigits;                  // 4, or 5 on a part above 65536 words
     std::uint32_t labelPrefixLength;  // "avr" and the digits and ':'
 

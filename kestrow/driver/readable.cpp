@@ -147,8 +147,15 @@ void Disassembler::ReadableListing() {
     in.image = image.data();
     in.words = listed;
     in.flashWords = part.flashWords;
+    // The vector table: at 0, or where the file's data begins when it leaves
+    // word 0 out, as a bootloader's file does (its code moves the table there).
+    vectorBase = 0;
+    if (!flashRanges.empty()) {
+        const std::uint32_t first = std::min_element(flashRanges.begin(), flashRanges.end())->first;
+        if (first > 0 && first / 2 < listed) vectorBase = first / 2;
+    }
     for (std::size_t v = 0; v < std::max<std::size_t>(part.vectors.size(), 1); ++v)
-        in.entries.push_back(static_cast<std::uint32_t>(v * part.vectorWords));
+        in.entries.push_back(vectorBase + static_cast<std::uint32_t>(v * part.vectorWords));
     in.lines = lines;
     FlowResult flow = FollowFlow(in);
     // Where the flow reached the second word of a two-word line, the data
@@ -247,8 +254,9 @@ void Disassembler::ReadableListing() {
 
 void Disassembler::AppendVectorNames() {
     for (Line& line : lines) {
-        if (line.data || line.address < 0 || line.address % part.vectorWords != 0) continue;
-        const auto vector = static_cast<std::size_t>(line.address / part.vectorWords);
+        const std::int32_t offset = line.address - static_cast<std::int32_t>(vectorBase);
+        if (line.data || line.address < 0 || offset < 0 || offset % part.vectorWords != 0) continue;
+        const auto vector = static_cast<std::size_t>(offset / part.vectorWords);
         if (vector >= part.vectors.size() || !part.vectors[vector]) continue;
         // "...; 0000 940C 0034\n" becomes "...; 0000 940C 0034\t; RESET\n".
         std::string named(TextOf(line).substr(0, line.length - 1));

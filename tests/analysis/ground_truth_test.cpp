@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "device.h"
+#include "roundtrip/assemble.h"
 #include "support.h"
 #include "support/avr_gcc.h"
 #include "support/tools.h"
@@ -116,6 +118,12 @@ TEST_P(GroundTruth, FunctionsAreCodeAndObjectsData) {
     ASSERT_GT(f.dataBytes, 0u);
     EXPECT_EQ(f.codeAsData, 0u) << run.out;
     EXPECT_GE(100 * f.dataAsData, 95 * f.dataBytes) << run.out;
+    // With the flow pass, the data rows and the names, the listing still
+    // assembles to the image, with either assembler.
+    REQUIRE_TOOL(avra, "avra");
+    const std::uint32_t flashBytes = 2 * FindPart(p.part)->flashWords;
+    ExpectRoundTrip(avra, image.flash, {"-r", "-p", p.part, "HEX"}, flashBytes);
+    ExpectGnuRoundTrip(p.mcu, image.flash, {"-r", "-p", p.part, "HEX"}, flashBytes);
 }
 
 void PrintTo(const Program& p, std::ostream* out) {
