@@ -39,6 +39,7 @@ inline unsigned Hex(std::uint16_t n) {
 
 // xxxx xxrd dddd rrrr: Rd, Rr (5-bit fields)
 struct RdRr {
+    static constexpr std::uint8_t registerFields = kFieldD5 | kFieldR5;
     static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
                           Instruction::RegisterName(Instruction::FieldR5(w))};
@@ -46,6 +47,7 @@ struct RdRr {
 };
 // xxxx xxrd dddd rrrr with Rd = Rr: the one-register aliases (lsl, rol, tst, clr)
 struct RdEqualsRr {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static bool Accepts(std::uint16_t w) {
         return Instruction::FieldD5(w) == Instruction::FieldR5(w);
     }
@@ -55,6 +57,7 @@ struct RdEqualsRr {
 };
 // xxxx xxxd dddd xxxx: one register in bits 8..4, destination or source
 struct Rd {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w))};
     }
@@ -101,6 +104,7 @@ struct RhRh3 {
 };
 // xxxx xxxd dddd xbbb: a register and a bit number
 struct RdBit {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
                           detail::Number(Instruction::FieldR3(w))};
@@ -115,6 +119,7 @@ struct IoBit {
 };
 // xxqx qqxd dddd xqqq: a register loaded with displacement q
 struct RdDisplacement {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
                           detail::Number(Instruction::FieldQ6(w))};
@@ -122,6 +127,7 @@ struct RdDisplacement {
 };
 // xxqx qqxr rrrr xqqq: displacement q, then the register stored
 struct DisplacementRr {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static auto Operands(std::uint16_t w, const DecodeContext&) {
         return std::tuple{detail::Number(Instruction::FieldQ6(w)),
                           Instruction::RegisterName(Instruction::FieldD5(w))};
@@ -129,6 +135,7 @@ struct DisplacementRr {
 };
 // xxxx xAAd dddd AAAA: in Rd, A
 struct RdIo {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static auto Operands(std::uint16_t w, const DecodeContext& c) {
         return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
                           c.IoName(Instruction::FieldA6(w))};
@@ -136,6 +143,7 @@ struct RdIo {
 };
 // xxxx xAAr rrrr AAAA: out A, Rr
 struct IoRr {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static auto Operands(std::uint16_t w, const DecodeContext& c) {
         return std::tuple{c.IoName(Instruction::FieldA6(w)),
                           Instruction::RegisterName(Instruction::FieldD5(w))};
@@ -157,6 +165,7 @@ struct FarDestination {
 };
 // 1001 00xd dddd 0000 kkkk kkkk kkkk kkkk: lds Rd, k
 struct RdDirect {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static constexpr auto kind = FormKind::kDirect;
     static std::int32_t Target(std::uint16_t, std::uint16_t, const DecodeContext&) { return -1; }
     static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext&) {
@@ -166,6 +175,7 @@ struct RdDirect {
 };
 // 1001 00xr rrrr 0000 kkkk kkkk kkkk kkkk: sts k, Rr
 struct DirectRr {
+    static constexpr std::uint8_t registerFields = kFieldD5;
     static constexpr auto kind = FormKind::kDirect;
     static std::int32_t Target(std::uint16_t, std::uint16_t, const DecodeContext&) { return -1; }
     static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext&) {
@@ -175,6 +185,15 @@ struct DirectRr {
 };
 
 // ---- The decoder templates -------------------------------------------------
+
+template <class Layout>
+constexpr std::uint8_t RegisterFieldsOfLayout() {
+    if constexpr (requires { Layout::registerFields; }) {
+        return Layout::registerFields;
+    } else {
+        return kNoRegisterField;
+    }
+}
 
 template <class Layout>
 concept HasAcceptance = requires(std::uint16_t w) {
@@ -209,6 +228,7 @@ public:
     static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = FormKind::kPlain;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
+    static constexpr std::uint8_t registerFields = RegisterFieldsOfLayout<Layout>();
     // Whether the pattern alone decides; the aliases also compare fields.
     static constexpr bool patternOnly = !HasAcceptance<Layout>;
 
@@ -256,6 +276,7 @@ class TwoWordForm : public Instruction {
 public:
     static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = Layout::kind;
+    static constexpr std::uint8_t registerFields = RegisterFieldsOfLayout<Layout>();
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
     static constexpr bool patternOnly = true;
 

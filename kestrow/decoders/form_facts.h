@@ -51,7 +51,13 @@ public:
 static_assert(FormKey<"\tld\t%s, X+\t\t; %04X %04X\n">::value == "ld %s, X+");
 static_assert(FormKey<"\tlpm\t\t\t\t; %04X %04X\n">::value == "lpm");
 
+// The 5-bit register fields a form's operands hold: Rd in bits 8..4, Rr in
+// bit 9 and bits 3..0. Their high bit (8 and 9) tells r16..r31 from r0..r15,
+// which the reduced core does not have.
+enum RegisterFields : std::uint8_t { kNoRegisterField = 0, kFieldD5 = 1, kFieldR5 = 2 };
+
 struct FormFacts {
     std::string_view key;
     FormKind kind;
+    std::uint8_t registerFields = kNoRegisterField;
 };

@@ -21,6 +21,15 @@ bool UnknownInstruction::Decode(std::int32_t& address, WordPointer& word) {
 
 namespace {
 
+template <class Form>
+constexpr std::uint8_t RegisterFieldsOf() {
+    if constexpr (requires { Form::registerFields; }) {
+        return Form::registerFields;
+    } else {
+        return kNoRegisterField;
+    }
+}
+
 template <class... Forms>
 struct FormList {
     static void AppendTo(DecoderList& decoders, std::uint32_t branchMask) {
@@ -28,7 +37,7 @@ struct FormList {
         (decoders.push_back(Create<Forms>(branchMask)), ...);
     }
     static constexpr std::array<FormFacts, sizeof...(Forms)> facts = {
-        FormFacts{Forms::key, Forms::kind}...};
+        FormFacts{Forms::key, Forms::kind, RegisterFieldsOf<Forms>()}...};
     static_assert(sizeof...(Forms) < 255, "positions are kept in a byte");
 
     // Every word's first accepting form, as its distance from the catch-all

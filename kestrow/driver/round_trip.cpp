@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disassembler.h"
@@ -45,10 +46,16 @@ void Disassembler::RoundTrip() {
     std::bitset<256> refused = FormPositions(part.*syntax.lacking);
     refused.set(forms.unknown);
     const std::uint32_t listed = std::min(wordCount, part.flashWords);
+    const bool lowRegistersRefused = syntax.reducedCoreRefusesLowRegisters && part.family &&
+                                     std::string_view(part.family) == "avrtiny";
     const auto exact = [&](const Line& line) {
         if (line.data) return true;  // written as the bytes they are
         if (refused.test(line.form)) return false;
         const std::uint16_t first = ReadWord(image.data() + 2 * line.address);
+        const std::uint8_t fields = Forms()[line.form].registerFields;
+        if (lowRegistersRefused && (((fields & kFieldD5) && !(first & 0x0100)) ||
+                                    ((fields & kFieldR5) && !(first & 0x0200))))
+            return false;
         if (line.words == 2 && static_cast<std::uint32_t>(line.address) + 1 >= listed) return false;
         switch (Forms()[line.form].kind) {
             case FormKind::kBranch:

@@ -24,6 +24,7 @@ const Syntax& AvraSyntax() {
         .orgFill = "",
         .ioNumberPrefix = "$",
         .lacking = &Part::lacking,
+        .reducedCoreRefusesLowRegisters = false,
         .pairsByLowRegister = false,
     };
     return avra;
@@ -56,6 +57,7 @@ const Syntax& GnuSyntax() {
         .orgFill = ", 0xFF",
         .ioNumberPrefix = "0x",
         .lacking = &Part::gnuLacking,
+        .reducedCoreRefusesLowRegisters = true,
         .pairsByLowRegister = true,
     };
     return gnu;

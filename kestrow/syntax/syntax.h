@@ -44,6 +44,9 @@ struct Syntax {
     const char* ioNumberPrefix;
     // The forms the assembler refuses for a part, or assembles to other words.
     const char* Part::*lacking;
+    // Refuses r0..r15 on the reduced core, which has r16..r31 alone (avr-as
+    // does; avra takes them and writes the word).
+    bool reducedCoreRefusesLowRegisters;
     // movw names its pairs by the low register alone ("r24", not "r25:r24").
     bool pairsByLowRegister;
 };

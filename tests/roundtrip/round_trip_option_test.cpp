@@ -190,9 +190,9 @@ void PrintTo(const Sweep& sweep, std::ostream* out) {
 
 class SweepRoundTrip : public testing::TestWithParam<Sweep> {};
 
-TEST_P(SweepRoundTrip, EveryWordAssemblesToItself) {
-    REQUIRE_TOOL(avra, "avra");
-    const Sweep& s = GetParam();
+// Images of flash size that hold the 65536 words in the sweep's order.
+template <class Check>
+void ForEachSweepImage(const Sweep& s, const Check& check) {
     const bool top = std::string(s.order) == "top";
     const std::vector<std::uint16_t> words = AllWords(top ? "shuffled" : s.order);
     const std::uint32_t run = top ? 64 : s.flashWords;
@@ -202,26 +202,90 @@ TEST_P(SweepRoundTrip, EveryWordAssemblesToItself) {
         const std::vector<std::uint16_t> chunk(
             words.begin() + from, words.begin() + std::min<std::size_t>(from + run, words.size()));
         const unsigned start = top ? 2 * (s.flashWords - run) : 0;
-        const std::string hex = dir.Write("image.hex", HexFile(Bytes(chunk), start));
-        ExpectRoundTrip(avra, hex, {"-r", "-p", s.part, "HEX"}, 2 * s.flashWords);
-        if (HasFatalFailure() || HasFailure()) return;
+        check(dir.Write("image.hex", HexFile(Bytes(chunk), start)));
+        if (testing::Test::HasFatalFailure() || testing::Test::HasFailure()) return;
     }
+}
+
+TEST_P(SweepRoundTrip, EveryWordAssemblesToItself) {
+    REQUIRE_TOOL(avra, "avra");
+    const Sweep& s = GetParam();
+    ForEachSweepImage(s, [&](const std::string& hex) {
+        ExpectRoundTrip(avra, hex, {"-r", "-p", s.part, "HEX"}, 2 * s.flashWords);
+    });
 }
 
 // The historic parts, the smallest reduced core (AVRrc), the oldest core
 // without SRAM, and the commonest parts today.
 const Sweep kSweeps[] = {
-    {"AT90S8515", 4096, "ascending"}, {"AT90S8515", 4096, "backwards"},
-    {"AT90S8515", 4096, "top"},       {"ATmega161", 8192, "ascending"},
-    {"ATmega161", 8192, "shuffled"},  {"ATmega161", 8192, "top"},
-    {"ATtiny13", 512, "shuffled"},    {"ATtiny10", 512, "ascending"},
-    {"AT90S1200", 512, "backwards"},  {"ATmega328P", 16384, "shuffled"},
-    {"ATmega328P", 16384, "top"},     {"ATmega644", 32768, "ascending"},
+    {"AT90S8515", 4096, "ascending"},
+    {"AT90S8515", 4096, "backwards"},
+    {"AT90S8515", 4096, "top"},
+    {"ATmega161", 8192, "ascending"},
+    {"ATmega161", 8192, "shuffled"},
+    {"ATmega161", 8192, "top"},
+    {"ATtiny13", 512, "shuffled"},
+    {"ATtiny10", 512, "ascending"},
+    {"AT90S1200", 512, "backwards"},
+    {"ATmega328P", 16384, "shuffled"},
+    {"ATmega328P", 16384, "top"},
+    {"ATmega644", 32768, "ascending"},
+    // Above 64 KiB: five-digit labels, 22-bit destinations, extended addresses.
+    {"ATmega2560", 131072, "shuffled"},
+    {"ATmega2560", 131072, "top"},
+    {"ATmega1284P", 65536, "backwards"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweeps, SweepRoundTrip, testing::ValuesIn(kSweeps),
                          [](const testing::TestParamInfo<Sweep>& param) {
                              return std::string(param.param.part) + "_" + param.param.order;
+                         });
+
+// The same sweeps through avr-gcc, for one part of each of its architectures.
+struct GnuSweep {
+    Sweep sweep;
+    const char* mcu;
+};
+
+void PrintTo(const GnuSweep& g, std::ostream* out) {
+    PrintTo(g.sweep, out);
+}
+
+class GnuSweepRoundTrip : public testing::TestWithParam<GnuSweep> {};
+
+TEST_P(GnuSweepRoundTrip, EveryWordAssemblesToItself) {
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    const GnuSweep& g = GetParam();
+    ForEachSweepImage(g.sweep, [&](const std::string& hex) {
+        ExpectGnuRoundTrip(g.mcu, hex, {"-r", "-p", g.sweep.part, "HEX"}, 2 * g.sweep.flashWords);
+    });
+}
+
+const GnuSweep kGnuSweeps[] = {
+    {{"ATtiny12", 512, "shuffled"}, "attiny12"},          // avr1
+    {{"AT90S8515", 4096, "shuffled"}, "at90s8515"},       // avr2
+    {{"ATtiny85", 4096, "shuffled"}, "attiny85"},         // avr25
+    {{"AT43USB355", 12288, "shuffled"}, "at43usb355"},    // avr3
+    {{"ATmega103", 65536, "shuffled"}, "atmega103"},      // avr31
+    {{"ATtiny167", 8192, "shuffled"}, "attiny167"},       // avr35
+    {{"ATmega8", 4096, "shuffled"}, "atmega8"},           // avr4
+    {{"ATmega328P", 16384, "shuffled"}, "atmega328p"},    // avr5
+    {{"ATmega1284P", 65536, "shuffled"}, "atmega1284p"},  // avr51
+    {{"ATmega2560", 131072, "shuffled"}, "atmega2560"},   // avr6
+    {{"ATmega2560", 131072, "top"}, "atmega2560"},
+    {{"ATxmega32A4", 18432, "shuffled"}, "atxmega32a4"},      // avrxmega2
+    {{"ATxmega64A3", 34816, "shuffled"}, "atxmega64a3"},      // avrxmega4
+    {{"ATxmega64A1", 34816, "shuffled"}, "atxmega64a1"},      // avrxmega5
+    {{"ATxmega256A3", 135168, "shuffled"}, "atxmega256a3"},   // avrxmega6
+    {{"ATxmega128A4U", 69632, "shuffled"}, "atxmega128a4u"},  // avrxmega7
+    {{"ATxmega128A4U", 69632, "top"}, "atxmega128a4u"},
+    {{"ATtiny10", 512, "shuffled"}, "attiny10"},  // avrtiny
+};
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, GnuSweepRoundTrip, testing::ValuesIn(kGnuSweeps),
+                         [](const testing::TestParamInfo<GnuSweep>& param) {
+                             return std::string(param.param.sweep.part) + "_" +
+                                    param.param.sweep.order;
                          });
 
 }  // namespace
