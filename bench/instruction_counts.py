@@ -16,9 +16,23 @@ file as large as the listing: the floor of writing it) and kestrow16/kestrow, th
 ratio of the calls image to the plain one, and checks the goals. Then it counts kestrow
 on realcode and on a 64 KiB image of it four times over in every input format (the
 S-records and the binary written by srec_cat, Debian package srecord): none may cost
-more than the Intel HEX file, and all must list alike. Given the build
-directory of an earlier version (--before DIR), it counts that one too and checks that
-both write the same bytes and exit alike on every image.
+more than the Intel HEX file, and all must list alike.
+
+Then the part options (-p, with and without --plain):
+- the largest part, the ATxmega384C3, with its whole flash (200704 words) of realcode's
+  words over and over, in a HEX file with extended address records: instructions against
+  realcode's historic listing, and the peak resident memory of a run outside valgrind
+  (the ru_maxrss that wait4 reports for that process alone, as /usr/bin/time -f %M does);
+- the flow pass: realcode with and without --plain, and two images where the flow has a
+  destination at every instruction (rcall, rjmp and breq to the next word in turn; call to
+  the next instruction) at 16384 and 32768 words, whose counts must grow linearly;
+- the GNU syntax (-s gnu) against the avra listing of realcode;
+- realcode read as S-records and as a binary (srec_cat) against the HEX file, when this
+  kestrow has --input-format (the earlier input-format table is skipped without it too).
+
+Given the build directory of an earlier version (--before DIR), it counts that one too
+and checks that both write the same bytes and exit alike on every image (for the part
+options, on those runs whose options the earlier version's --help names).
 
     bench/instruction_counts.py [BUILD_DIR] [--before EARLIER_BUILD_DIR]
 
@@ -26,6 +40,7 @@ BUILD_DIR holds kestrow and kestrow16 (default: build-bench, a Release build).
 """
 
 import argparse
+import os
 import re
 import shutil
 import subprocess
@@ -42,14 +57,34 @@ OBJDUMP_RATIO_GOAL = 0.06
 CALLS_RATIO_GOAL = 1.3
 # The S-records and the binary of an image cost at most what its HEX file does.
 FORMAT_RATIO_GOAL = 1.0
+# realcode's historic listing, tighter than the goal above.
+REALCODE_GOAL = 3_950_000
+# The whole flash of the largest part, 24.5 times realcode's words, against realcode.
+LARGEST_PART_RATIO_GOAL = 6.5
+# Peak resident memory of listing the largest part, in KiB (16 MiB).
+PEAK_MEMORY_GOAL_KIB = 16 * 1024
+# The flow pass against the word-by-word listing of the same image.
+FLOW_RATIO_GOAL = 1.25
+# Twice the words at most this many times the instructions: linear, start-up aside.
+DOUBLING_RATIO_GOAL = 2.3
+# The GNU listing against the avra one.
+GNU_RATIO_GOAL = 1.1
+
+LARGEST_PART, LARGEST_PART_WORDS = "x384c3", 200704
 
 
 def hex_file(data, start=0):
-    lines = []
+    """Intel HEX, with an extended linear address record wherever the upper 16 bits of
+    the address change (none below 64 KiB, so the small images stay as they were)."""
+    lines, upper = [], 0
     for at in range(0, len(data), 16):
         chunk = data[at:at + 16]
         address = start + at
-        total = len(chunk) + (address >> 8) + (address & 0xFF) + sum(chunk)
+        if address >> 16 != upper:
+            upper = address >> 16
+            total = 2 + 4 + (upper >> 8) + (upper & 0xFF)
+            lines.append(":02000004%04X%02X" % (upper, -total & 0xFF))
+        total = len(chunk) + ((address >> 8) & 0xFF) + (address & 0xFF) + sum(chunk)
         lines.append(":%02X%04X00%s%02X" % (len(chunk), address & 0xFFFF, chunk.hex().upper(),
                                           -total & 0xFF))
     return "\n".join(lines + [":00000001FF"]) + "\n"
@@ -111,6 +146,60 @@ def input_formats(scratch, srec_cat):
             files.append((label, path))
         found.append((name, part, files))
     return found
+
+
+def largest_part_image(scratch):
+    """The whole flash of the largest part: realcode's words from its start, over and over."""
+    code = flash_of(root / "bench" / "images" / "realcode.hex")
+    size = 2 * LARGEST_PART_WORDS
+    path = Path(scratch) / f"{LARGEST_PART}.hex"
+    path.write_text(hex_file((code * (size // len(code) + 1))[:size]))
+    return path
+
+
+def destination_images(scratch):
+    """(name, {words: HEX path}): a destination for the flow pass at every instruction."""
+    def branches(n):
+        # rcall .+0, rjmp .+0, breq .+0: each goes to the next word.
+        return words([(0xD000, 0xC000, 0xF001)[at % 3] for at in range(n)])
+
+    def calls(n):
+        # call to the next instruction, two words on.
+        return words(w for at in range(0, n, 2) for w in (0x940E, at + 2))
+
+    found = []
+    for name, make in [("branches", branches), ("calls", calls)]:
+        paths = {}
+        for n in (16384, 32768):
+            paths[n] = Path(scratch) / f"{name}{n}.hex"
+            paths[n].write_text(hex_file(make(n)))
+        found.append((name, paths))
+    return found
+
+
+def peak_memory(argv, stdout_path):
+    """Maximum resident set in KiB and exit status of one run outside valgrind."""
+    with open(stdout_path, "wb") as out:
+        run = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL,
+                               stdin=subprocess.DEVNULL)
+        _, status, usage = os.wait4(run.pid, 0)
+        run.returncode = os.waitstatus_to_exitcode(status)
+    return usage.ru_maxrss, run.returncode
+
+
+# The long names of the options whose short forms the part runs use.
+LONG_NAMES = {"-p": "--part", "-s": "--syntax", "-i": "--input-format"}
+
+
+def understands(help_text, argv):
+    """Whether a kestrow whose --help says help_text has every option in argv."""
+    return all(LONG_NAMES.get(a, a) in help_text for a in argv if a.startswith("-") and a != "-")
+
+
+def help_of(kestrow):
+    done = subprocess.run([str(kestrow), "--help"], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    return done.stdout.decode(errors="replace")
 
 
 def count(argv, stdout_path=None):

@@ -191,6 +191,13 @@ TEST(Options, ShapesOfTheCommandLine) {
         {{"--input=srec", srec, "F"}, "", "", 0},
         {{"--input-format", "ihex", hex, "F"}, "", "", 0},
         {{srec, "M", "--in=binary"}, "", "", 0},
+        // A round trip needs an assembler that knows the part.
+        {{"-r", "-p", "x128a4u", hex},
+         "",
+         "kestrow: --round-trip: avra does not know the ATxmega128A4U; with --syntax=gnu the "
+         "listing is for avr-gcc, which does\n",
+         failed},
+        {{"-r", "-s", "gnu", "-p", "x128a4u", hex}, "", "", 0},
         // Information, on standard output, exit 0.
         {{"-V"}, "kestrow 2.04Beta\n", "", 0},
         {{"--version"}, "kestrow 2.04Beta\n", "", 0},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assemble.h"
+#include "device.h"
 #include "listing_support.h"
 #include "support.h"
 #include "support/avr_gcc.h"
@@ -240,6 +241,81 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, SweepRoundTrip, testing::ValuesIn(kSweeps),
                          [](const testing::TestParamInfo<Sweep>& param) {
                              return std::string(param.param.part) + "_" + param.param.order;
                          });
+
+// One GNU listing that shows every rule of the round trip: a wrapped branch,
+// erased words and a form the part lacks as .word, a destination no line
+// defines as a byte address, a jmp whose line hides bits of its destination,
+// a two-word form cut by the end, movw by its low registers, an unnamed I/O
+// address as 0x33, and the EEPROM in a section of its own.
+TEST(GnuRoundTrip, EveryRuleInOneListing) {
+    const std::string hex = std::string(KESTROW_GOLDEN) + "/rules.hex";
+    EXPECT_EQ(Listed({"-r", "--plain", "-s", "gnu", hex, "M"}),
+              ReadFile(std::string(KESTROW_GOLDEN) + "/rules.S"));
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    ExpectGnuRoundTrip("atmega161", hex, {"-r", "--plain", "HEX", "M"}, 0x4000);
+    ExpectGnuRoundTrip("atmega161", hex, {"-r", "HEX", "M"}, 0x4000);
+}
+
+// avr-gcc's images for one part of each architecture that C compiles for:
+// tables and strings in flash, .data initial values, EEPROM at 0x810000, and
+// the bootloader placed high.
+TEST_P(AvrGccRoundTrip, AssemblesToTheImageWithAvrGcc) {
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    const Build& b = GetParam();
+    TempDir dir;
+    const BuiltImage image =
+        BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/table_blink.c", b.mcu, b.flags);
+    ASSERT_EQ(image.error, "");
+    ExpectGnuRoundTrip(b.mcu, image.combined, {"-r", "-p", b.part, "HEX"}, b.flashBytes);
+}
+
+struct FamilyBuild {
+    const char* mcu;
+    const char* part;
+    std::vector<std::string> flags = {};
+};
+
+void PrintTo(const FamilyBuild& b, std::ostream* out) {
+    *out << b.mcu;
+}
+
+class FamilyRoundTrip : public testing::TestWithParam<FamilyBuild> {};
+
+// A program with a table in flash, a routine and variables, for the parts
+// without EEPROM or port B as well; the XMEGA's own instructions among it.
+TEST_P(FamilyRoundTrip, AssemblesToTheImageWithBothAssemblers) {
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    const FamilyBuild& b = GetParam();
+    TempDir dir;
+    const BuiltImage image =
+        BuildImage(dir, std::string(KESTROW_TEST_IMAGES) + "/family_mix.c", b.mcu, b.flags);
+    ASSERT_EQ(image.error, "");
+    const Part& part = *FindPart(b.part);
+    ExpectGnuRoundTrip(b.mcu, image.combined, {"-r", "-p", b.part, "HEX"}, 2 * part.flashWords);
+    if (!part.avraKnows) return;
+    REQUIRE_TOOL(avra, "avra");
+    ExpectRoundTrip(avra, image.combined, {"-r", "-p", b.part, "HEX"}, 2 * part.flashWords);
+}
+
+const FamilyBuild kFamilyBuilds[] = {
+    {"attiny26", "t26"},                          // avr2
+    {"attiny85", "t85"},                          // avr25
+    {"at43usb355", "at43usb355"},                 // avr3
+    {"atmega103", "m103"},                        // avr31
+    {"attiny167", "t167"},                        // avr35
+    {"atmega8", "m8"},                            // avr4
+    {"atmega32u4", "m32u4"},                      // avr5
+    {"atmega1284p", "m1284p"},                    // avr51
+    {"atmega2560", "m2560", {"-DLARGE_TABLES"}},  // avr6, code above 128 KiB
+    {"atxmega32a4", "x32a4"},                     // avrxmega2
+    {"atxmega64a3", "x64a3"},                     // avrxmega4
+    {"atxmega64a1", "x64a1"},                     // avrxmega5
+    {"atxmega256a3", "x256a3"},                   // avrxmega6
+    {"atxmega128a4u", "x128a4u"},                 // avrxmega7
+    {"attiny10", "t10"},                          // avrtiny
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyRoundTrip, testing::ValuesIn(kFamilyBuilds));
 
 // The same sweeps through avr-gcc, for one part of each of its architectures.
 struct GnuSweep {

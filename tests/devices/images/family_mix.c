@@ -1,5 +1,6 @@
 // Reads a table in flash, calls a routine, keeps two variables in SRAM; on an
-// XMEGA also runs the instructions only that core has. Built by the tests for
+// XMEGA also runs the instructions only that core has (the read-modify-write
+// ones where it has them). Built by the tests for
 // one part of each family, with avr-gcc -Os.
 #include <avr/pgmspace.h>
 #include <stdint.h>
@@ -23,7 +24,10 @@ int main(void) {
         for (const uint8_t* p = steps; pgm_read_byte(p); ++p) total += weigh(pgm_read_byte(p));
         ++rounds;
 #ifdef __AVR_XMEGA__
-        __asm__ volatile("xch Z, r24\n\tlas Z, r25\n\tlac Z, r26\n\tlat Z, r27\n\tdes 3\n\tspm Z+"
+        __asm__ volatile("des 3\n\tspm Z+" ::: "memory");
+#endif
+#ifdef __AVR_ISA_RMW__
+        __asm__ volatile("xch Z, r24\n\tlas Z, r25\n\tlac Z, r26\n\tlat Z, r27"
                          :
                          :
                          : "r24", "r25", "r26", "r27", "memory");
