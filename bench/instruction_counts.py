@@ -22,7 +22,7 @@ Then the part options (-p, with and without --plain):
 - the largest part, the ATxmega384C3, with its whole flash (200704 words) of realcode's
   words over and over, in a HEX file with extended address records: instructions against
   realcode's historic listing, and the peak resident memory of a run outside valgrind
-  (the ru_maxrss that wait4 reports for that process alone, as /usr/bin/time -f %M does);
+  (the maximum resident set that GNU time -f %M reports, Debian package time);
 - the flow pass: realcode with and without --plain, and two images where the flow has a
   destination at every instruction (rcall, rjmp and breq to the next word in turn; call to
   the next instruction) at 16384 and 32768 words, whose counts must grow linearly;
@@ -40,7 +40,6 @@ BUILD_DIR holds kestrow and kestrow16 (default: build-bench, a Release build).
 """
 
 import argparse
-import os
 import re
 import shutil
 import subprocess
@@ -177,14 +176,18 @@ def destination_images(scratch):
     return found
 
 
-def peak_memory(argv, stdout_path):
-    """Maximum resident set in KiB and exit status of one run outside valgrind."""
-    with open(stdout_path, "wb") as out:
-        run = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL,
-                               stdin=subprocess.DEVNULL)
-        _, status, usage = os.wait4(run.pid, 0)
-        run.returncode = os.waitstatus_to_exitcode(status)
-    return usage.ru_maxrss, run.returncode
+def peak_memory(time, argv, stdout_path):
+    """Maximum resident set in KiB and exit status of one run outside valgrind.
+
+    Through GNU time, not a wait4 of our own child: Linux carries the peak of the
+    process that execs over into the program's, and a child of this script starts as a
+    copy of the script with every listing it holds."""
+    with tempfile.TemporaryDirectory() as scratch:
+        report = Path(scratch) / "time"
+        with open(stdout_path, "wb") as out:
+            done = subprocess.run([time, "-f", "%M", "-o", str(report)] + argv, stdout=out,
+                                  stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        return int(report.read_text().split()[-1]), done.returncode
 
 
 # The long names of the options whose short forms the part runs use.
@@ -224,6 +227,134 @@ def tool(name, package):
     return path
 
 
+def verdict(value, limit, below=False):
+    """'holds' or by how much the figure misses its goal."""
+    if value < limit if below else value <= limit:
+        return "holds"
+    return f"FAILS, {value / limit - 1:.1%} above the goal"
+
+
+def part_options(build, before, scratch, srec_cat, time, realcode_count, input_format):
+    """Counts the part options on the large images; returns the goal lines, whether all
+    of them hold and whether the runs that an earlier build understands list alike."""
+    kestrow = build / "kestrow"
+    before_help = help_of(before / "kestrow") if before else ""
+    realcode = root / "bench" / "images" / "realcode.hex"
+    lines, state, counted = [], {"ok": True, "same": True}, {}
+
+    def goal(text, value, limit, below=False):
+        result = verdict(value, limit, below)
+        state["ok"] = state["ok"] and result == "holds"
+        lines.append(f"{text}: {result}")
+
+    def measure(args):
+        """The count of kestrow with args, and what to note after its figures."""
+        key = tuple(args)
+        if key not in counted:
+            k = count([str(kestrow)] + args)
+            note = ""
+            if k[2] != 0:
+                note += f"  EXIT STATUS {k[2]}"
+                state["ok"] = False
+            if before and understands(before_help, args):
+                b = count([str(before / "kestrow")] + args)
+                note += f"  before {b[0]:,}"
+                if b[1:] != k[1:]:
+                    note += "  OUTPUT DIFFERS"
+                    state["same"] = False
+            counted[key] = k, note
+        return counted[key]
+
+    goal(f"realcode M: {realcode_count:,} instructions (goal: at most {REALCODE_GOAL:,})",
+         realcode_count, REALCODE_GOAL)
+
+    big = largest_part_image(scratch)
+    print(f"\nlargest part: {LARGEST_PART}, {LARGEST_PART_WORDS} words of realcode's words;"
+          f" peak resident memory outside valgrind")
+    print(f"{'listing':<12}{'kestrow':>13}{'/ realcode M':>14}{'peak KiB':>10}{'bytes out':>12}")
+    for label, extra in [("--plain", ["--plain"]), ("readable", [])]:
+        args = ["-p", LARGEST_PART] + extra + [str(big)]
+        k, note = measure(args)
+        listing = Path(scratch) / "peak.asm"
+        kib, status = peak_memory(time, [str(kestrow)] + args, listing)
+        if status != 0:
+            note += f"  EXIT STATUS {status} outside valgrind"
+            state["ok"] = False
+        ratio = k[0] / realcode_count
+        print(f"{label:<12}{k[0]:>13,}{ratio:>14.2f}{kib:>10,}{listing.stat().st_size:>12,}"
+              + note)
+        goal(f"largest part {label}: {k[0]:,} instructions, {ratio:.2f} times realcode M"
+             f" (goal: at most {LARGEST_PART_RATIO_GOAL})", ratio, LARGEST_PART_RATIO_GOAL)
+        goal(f"largest part {label}: peak {kib:,} KiB (goal: under {PEAK_MEMORY_GOAL_KIB:,})",
+             kib, PEAK_MEMORY_GOAL_KIB, below=True)
+
+    print("\nflow pass: the readable listing against --plain")
+    print(f"{'image':<16}{'--plain':>12}{'readable':>12}{'ratio':>8}")
+    plain, plain_note = measure(["-p", "m161", "--plain", str(realcode)])
+    readable, readable_note = measure(["-p", "m161", str(realcode)])
+    ratio = readable[0] / plain[0]
+    print(f"{'realcode m161':<16}{plain[0]:>12,}{readable[0]:>12,}{ratio:>8.3f}"
+          + plain_note + readable_note)
+    goal(f"flow pass on realcode m161: {ratio:.3f} times --plain (goal: at most"
+         f" {FLOW_RATIO_GOAL})", ratio, FLOW_RATIO_GOAL)
+    print(f"\n{'m644, readable':<16}{'16384 words':>13}{'32768 words':>13}{'ratio':>8}"
+          f"{'per word':>10}{'per added':>11}")
+    for name, paths in destination_images(scratch):
+        half, half_note = measure(["-p", "m644", str(paths[16384])])
+        full, full_note = measure(["-p", "m644", str(paths[32768])])
+        ratio = full[0] / half[0]
+        print(f"{name:<16}{half[0]:>13,}{full[0]:>13,}{ratio:>8.3f}{full[0] / 32768:>10.1f}"
+              f"{(full[0] - half[0]) / 16384:>11.1f}" + half_note + full_note)
+        goal(f"{name} doubled: {ratio:.3f} times the count (goal: at most"
+             f" {DOUBLING_RATIO_GOAL})", ratio, DOUBLING_RATIO_GOAL)
+
+    print("\nGNU syntax: -s gnu against the avra listing")
+    print(f"{'image':<26}{'avra':>12}{'gnu':>12}{'ratio':>8}")
+    large = Path(scratch) / "realcode64k.hex"
+    large.write_text(hex_file(flash_of(realcode) * 4))
+    for label, args, checked in [("realcode m161", ["-p", "m161", str(realcode)], True),
+                                 ("realcode m161 --plain", ["-p", "m161", "--plain",
+                                                            str(realcode)], True),
+                                 ("realcode64k m644", ["-p", "m644", str(large)], False),
+                                 ("realcode64k m644 --plain", ["-p", "m644", "--plain",
+                                                               str(large)], False)]:
+        avra, avra_note = measure(args)
+        gnu, gnu_note = measure(["-s", "gnu"] + args)
+        ratio = gnu[0] / avra[0]
+        print(f"{label:<26}{avra[0]:>12,}{gnu[0]:>12,}{ratio:>8.3f}"
+              + ("" if checked else "  (no goal)") + avra_note + gnu_note)
+        if checked:
+            goal(f"GNU syntax on {label}: {ratio:.3f} times avra (goal: at most"
+                 f" {GNU_RATIO_GOAL})", ratio, GNU_RATIO_GOAL)
+
+    if not input_format:
+        print("\ninputs: skipped, this kestrow's --help names no --input-format")
+        return lines, state["ok"], state["same"]
+    print("\ninputs: realcode from S-records and a binary (srec_cat) against the HEX file")
+    print(f"{'listing':<24}{'format':<8}{'kestrow':>11}{'/ ihex':>8}{'- ihex':>10}")
+    files = [("ihex", realcode)]
+    for form, output in [("srec", ["-motorola"]), ("binary", ["-binary"])]:
+        path = Path(scratch) / f"realcode.{form}"
+        subprocess.run([srec_cat, str(realcode), "-intel", "-o", str(path)] + output,
+                       check=True)
+        files.append((form, path))
+    for label, extra in [("realcode m161", []), ("realcode m161 --plain", ["--plain"])]:
+        from_hex = None
+        for form, path in files:
+            k, note = measure(["-p", "m161", "-i", form] + extra + [str(path)])
+            from_hex = from_hex or k
+            ratio = k[0] / from_hex[0]
+            if k[1] != from_hex[1]:
+                note += "  LISTS OTHERWISE THAN THE HEX FILE"
+                state["ok"] = False
+            print(f"{label:<24}{form:<8}{k[0]:>11,}{ratio:>8.3f}{k[0] - from_hex[0]:>+10,}"
+                  + note)
+            if form != "ihex":
+                goal(f"{label} from {form}: {ratio:.3f} times the HEX file (goal: at most"
+                     f" {FORMAT_RATIO_GOAL})", ratio, FORMAT_RATIO_GOAL)
+    return lines, state["ok"], state["same"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", nargs="?", default=str(root / "build-bench"))
@@ -232,6 +363,10 @@ def main():
     tool("valgrind", "valgrind")
     objdump, cat = tool("avr-objdump", "binutils-avr"), tool("cat", "coreutils")
     srec_cat = tool("srec_cat", "srecord")
+    # The program, not the shell's keyword, which has no -f.
+    time = shutil.which("time", path="/usr/bin:/bin")
+    if not time:
+        sys.exit("GNU time is not installed (Debian package time)")
     build = Path(args.build)
     before = Path(args.before) if args.before else None
 
@@ -262,8 +397,12 @@ def main():
                 line += "  above the objdump goal"
                 ok = False
             print(line)
-        print(f"\n{'image':<14}{'format':<8}{'kestrow':>11}{'/ ihex':>8}{'- ihex':>10}")
-        for name, part, files in input_formats(scratch, srec_cat):
+        input_format = "--input-format" in help_of(build / "kestrow")
+        if input_format:
+            print(f"\n{'image':<14}{'format':<8}{'kestrow':>11}{'/ ihex':>8}{'- ihex':>10}")
+        else:
+            print("\ninput formats: skipped, this kestrow's --help names no --input-format")
+        for name, part, files in input_formats(scratch, srec_cat) if input_format else []:
             hex_count = hex_out = None
             for label, path in files:
                 form = "srec" if label.startswith("S") else label
@@ -279,11 +418,16 @@ def main():
                     line += "  above the HEX file's count"
                     ok = False
                 print(line)
+        part_goals, part_ok, part_same = part_options(
+            build, before, scratch, srec_cat, time, kestrow_counts["realcode"], input_format)
     largest = kestrow_counts["realcode"]
     calls = kestrow_counts["calls"] / kestrow_counts["plain"]
     print(f"\nlargest image: {largest:,} instructions (goal: at most {LARGEST_IMAGE_GOAL:,})")
     print(f"calls / plain: {calls:.2f} (goal: at most {CALLS_RATIO_GOAL})")
     ok = ok and largest <= LARGEST_IMAGE_GOAL and calls <= CALLS_RATIO_GOAL
+    for line in part_goals:
+        print(line)
+    ok, same = ok and part_ok, same and part_same
     if before:
         print("outputs: " + ("the same as before on every image" if same else "DIFFERENT"))
     return 0 if ok and same else 1

@@ -29,14 +29,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Disassembler disassembler(mega, sink);
         disassembler.Run(path);
     }
-    // The other readers, with the option forms' settings.
-    for (const InputFormat format : {InputFormat::kSRecord, InputFormat::kBinary}) {
+    // The other readers with the option forms' settings, the binary one through
+    // the flow pass and the round trip for the part of the largest flash too:
+    // the bytes are flash there, whatever they are.
+    static const Part& largest = *FindPart("ATxmega384C3");
+    const struct {
+        const Part& part;
+        InputFormat format;
+        bool roundTrip;
+        const Syntax& syntax;
+    } runs[] = {
+        {Atmega161(), InputFormat::kSRecord, false, AvraSyntax()},
+        {Atmega161(), InputFormat::kBinary, false, AvraSyntax()},
+        {largest, InputFormat::kBinary, true, GnuSyntax()},
+    };
+    for (const auto& run : runs) {
         Settings settings;
         settings.messages = sink;
         settings.explain = true;
         settings.otherMemories = true;
-        settings.inputFormat = format;
-        Disassembler disassembler(Atmega161(), sink, settings);
+        settings.readable = true;
+        settings.inputFormat = run.format;
+        settings.roundTrip = run.roundTrip;
+        settings.syntax = &run.syntax;
+        Disassembler disassembler(run.part, sink, settings);
         disassembler.Run(path);
     }
     return 0;
