@@ -331,7 +331,7 @@ def part_options(build, before, scratch, srec_cat, time, realcode_count, input_f
         print("\ninputs: skipped, this kestrow's --help names no --input-format")
         return lines, state["ok"], state["same"]
     print("\ninputs: realcode from S-records and a binary (srec_cat) against the HEX file")
-    print(f"{'listing':<24}{'format':<8}{'kestrow':>11}{'/ ihex':>8}{'- ihex':>10}")
+    print(f"{'listing':<24}{'format':<8}{'kestrow':>11}{'/ ihex':>8}{'- ihex':>12}")
     files = [("ihex", realcode)]
     for form, output in [("srec", ["-motorola"]), ("binary", ["-binary"])]:
         path = Path(scratch) / f"realcode.{form}"
@@ -347,7 +347,7 @@ def part_options(build, before, scratch, srec_cat, time, realcode_count, input_f
             if k[1] != from_hex[1]:
                 note += "  LISTS OTHERWISE THAN THE HEX FILE"
                 state["ok"] = False
-            print(f"{label:<24}{form:<8}{k[0]:>11,}{ratio:>8.3f}{k[0] - from_hex[0]:>+10,}"
+            print(f"{label:<24}{form:<8}{k[0]:>11,}{ratio:>8.3f}{k[0] - from_hex[0]:>+12,}"
                   + note)
             if form != "ihex":
                 goal(f"{label} from {form}: {ratio:.3f} times the HEX file (goal: at most"

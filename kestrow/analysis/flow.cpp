@@ -132,6 +132,10 @@ public:
 
     bool ZKnown() const { return Is(30, Value::kKnown) && Is(31, Value::kKnown); }
     std::uint32_t Z() const { return regs_[30].value | regs_[31].value << 8; }
+    void SetZ(std::uint32_t z) {
+        regs_[30] = {Value::kKnown, static_cast<std::uint8_t>(z)};
+        regs_[31] = {Value::kKnown, static_cast<std::uint8_t>(z >> 8)};
+    }
     // Z as an index into a table: its base.
     bool ZIndexed(std::uint16_t& base) const { return Pair(30, Value::kIndexLow, base); }
     bool ZIndexed() const {
@@ -388,11 +392,7 @@ private:
                 Value loaded{};
                 if (t.ZKnown()) {
                     MarkRead((f.elpm ? t.rampz << 16 : 0) | t.Z());
-                    if (increment) {
-                        const std::uint32_t z = t.Z() + 1;
-                        t[30].value = static_cast<std::uint8_t>(z);
-                        t[31].value = static_cast<std::uint8_t>(z >> 8);
-                    }
+                    if (increment) t.SetZ(t.Z() + 1);
                 } else if (t.ZIndexed(base)) {
                     MarkRead((f.elpm ? t.rampz << 16 : 0) | base);
                     // A word read low byte first with Z+, then its high byte.
@@ -421,10 +421,8 @@ private:
             case Effect::kWritesPair: {
                 const unsigned p = 24 + 2 * ((w >> 4) & 3);
                 if (p == 30 && t.ZKnown()) {
-                    const std::uint32_t z =
-                        t.Z() + ((w & 0x0100) ? -Instruction::FieldK6(w) : Instruction::FieldK6(w));
-                    t[30].value = static_cast<std::uint8_t>(z);
-                    t[31].value = static_cast<std::uint8_t>(z >> 8);
+                    t.SetZ(t.Z() +
+                           ((w & 0x0100) ? -Instruction::FieldK6(w) : Instruction::FieldK6(w)));
                 } else if (p != 30 || !t.ZIndexed()) {
                     t[p] = t[p + 1] = {};
                 }

@@ -113,6 +113,9 @@ private:
     void ReadableListing();
     // One line of data for `count` words from `address`, its text as the syntax writes it.
     Line DataRowLine(std::int32_t address, std::uint32_t count);
+    // A line of the readable listing's own, its text as given.
+    Line StoredDataLine(std::string_view row, std::int32_t address, std::uint32_t words,
+                        std::int32_t target);
     // One line that names a code address, for a table of them.
     Line CodeAddressLine(std::int32_t address, std::int32_t target);
     // Says in their comments which vector the lines of the vector table are.

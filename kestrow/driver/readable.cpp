@@ -74,9 +74,15 @@ Line Disassembler::DataRowLine(std::int32_t address, std::uint32_t count) {
     row.append(comment, WriteHex(comment + 4, static_cast<unsigned>(address), 4));
     row += items.substr(firstLine);
     row += "\n";
+    return StoredDataLine(row, address, count, -1);
+}
+
+Line Disassembler::StoredDataLine(std::string_view row, std::int32_t address, std::uint32_t words,
+                                  std::int32_t target) {
     Line line;
     line.address = address;
-    line.words = static_cast<std::uint8_t>(count);
+    line.target = target;
+    line.words = static_cast<std::uint8_t>(words);
     line.form = forms.unknown;
     line.data = true;
     line.start = static_cast<std::uint32_t>(text.size());
@@ -103,16 +109,7 @@ Line Disassembler::CodeAddressLine(std::int32_t address, std::int32_t target) {
     after = WriteHexOfWidth<4>(after, ReadWord(image.data() + 2 * address));
     row.append(comment, after);
     row += "\n";
-    Line line;
-    line.address = address;
-    line.target = target;
-    line.words = 1;
-    line.form = forms.unknown;
-    line.data = true;
-    line.start = static_cast<std::uint32_t>(text.size());
-    line.length = static_cast<std::uint32_t>(row.size());
-    text.Append(row);
-    return line;
+    return StoredDataLine(row, address, 1, target);
 }
 
 Line Disassembler::SkipLine(std::int32_t address, std::uint32_t count, bool erased, bool absent) {
@@ -132,13 +129,7 @@ Line Disassembler::SkipLine(std::int32_t address, std::uint32_t count, bool eras
         row += syntax.orgFill;
         row += "\n";
     }
-    Line line;  // no address: it carries no label
-    line.data = true;
-    line.form = forms.unknown;
-    line.start = static_cast<std::uint32_t>(text.size());
-    line.length = static_cast<std::uint32_t>(row.size());
-    text.Append(row);
-    return line;
+    return StoredDataLine(row, -1, 0, -1);  // no address: it carries no label
 }
 
 void Disassembler::ReadableListing() {

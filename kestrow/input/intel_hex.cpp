@@ -7,41 +7,27 @@
 #include <cstdio>
 #include <tuple>
 
+#include "record_digits.h"
+
 namespace {
 
 constexpr char syntaxError[] = "Syntax error in HEX-File: ";
 // No record can hold more digits than this: 255 data bytes and ten more.
 constexpr std::size_t longestRecord = 2 * 255 + 10;
 // After a record mark: a digit's value, or one of these.
-enum : std::uint8_t { blank = 16, other };
+enum : std::uint8_t { blank = notADigit, other };
 
 constexpr std::array<std::uint8_t, 256> characterKinds = [] {
-    std::array<std::uint8_t, 256> kinds{};
-    kinds.fill(other);
-    for (std::uint8_t d = 0; d < 10; ++d) kinds['0' + d] = d;
-    for (std::uint8_t d = 0; d < 6; ++d) kinds['A' + d] = kinds['a' + d] = 10 + d;
+    std::array<std::uint8_t, 256> kinds = digitValues;
+    for (std::uint8_t& kind : kinds) {
+        if (kind == notADigit) kind = other;
+    }
     kinds[' '] = kinds['\t'] = blank;
     return kinds;
 }();
 
-// The digits after a record mark, as far as the longest record reaches, and
-// how many there were in all.
-struct Record {
-    std::uint64_t digitCount = 0;
-    std::uint8_t digits[longestRecord];
-    // After Decode: the bytes of the digit pairs, and their sum.
-    std::uint8_t bytes[longestRecord / 2];
-    unsigned sum = 0;
-
-    // The byte that digit pair `i` stands for.
-    std::uint8_t Pair(unsigned i) const {
-        return static_cast<std::uint8_t>(digits[2 * i] << 4 | digits[2 * i + 1]);
-    }
-    // For a record of the right length: every pair once, as a byte and into the sum.
-    void Decode() {
-        sum = 0;
-        for (unsigned i = 0; i < digitCount / 2; ++i) sum += bytes[i] = Pair(i);
-    }
+// The digits after a record mark.
+struct Record : RecordDigits<longestRecord> {
     // The checksum makes the sum of the count, address, type, data and
     // checksum bytes a multiple of 256.
     bool SumIsRight() const { return sum % 256 == 0; }

@@ -7,42 +7,20 @@
 #include <cstdio>
 #include <tuple>
 
+#include "record_digits.h"
+
 namespace {
 
 constexpr char syntaxError[] = "Syntax error in S-record file: ";
 // The byte count and the 255 bytes it may count.
 constexpr std::size_t longestRecord = 2 + 2 * 255;
-constexpr std::uint8_t notADigit = 16;
-
-constexpr std::array<std::uint8_t, 256> digitValues = [] {
-    std::array<std::uint8_t, 256> values{};
-    values.fill(notADigit);
-    for (std::uint8_t d = 0; d < 10; ++d) values['0' + d] = d;
-    for (std::uint8_t d = 0; d < 6; ++d) values['A' + d] = values['a' + d] = 10 + d;
-    return values;
-}();
 
 // The address bytes of each record type; 0 for S4, which the format reserves.
 constexpr std::uint8_t addressBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
-// The digits after the type, as far as the longest record reaches, and how
-// many there were in all.
-struct Record {
+// The digits after the type: the byte count, the address, the data and the checksum.
+struct Record : RecordDigits<longestRecord> {
     unsigned type = 0;
-    std::uint64_t digitCount = 0;
-    std::uint8_t digits[longestRecord];
-    // After Decode: the byte count, the address, the data and the checksum.
-    std::uint8_t bytes[longestRecord / 2];
-    unsigned sum = 0;
-
-    std::uint8_t Pair(unsigned i) const {
-        return static_cast<std::uint8_t>(digits[2 * i] << 4 | digits[2 * i + 1]);
-    }
-    // For a record of the right length: every pair once, as a byte and into the sum.
-    void Decode() {
-        sum = 0;
-        for (unsigned i = 0; i < digitCount / 2; ++i) sum += bytes[i] = Pair(i);
-    }
     // The checksum is the ones' complement of the sum of the other bytes.
     bool SumIsRight() const { return sum % 256 == 0xFF; }
 };
