@@ -33,7 +33,12 @@ std::size_t Distance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
+// The part of exactly that name: the historic parts at every start, without
+// the case-blind search.
 const Part& Named(std::string_view name) {
+    for (const Part& part : Parts()) {
+        if (name == part.name) return part;
+    }
     return *FindPart(name);
 }
 

@@ -34,8 +34,10 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Setting
       wordPointer(nullptr),
       wordAddress(0),
       wordCount(0),
+      labelFlags(part_.flashWords),
       listing(listing_),
       messages(settings_.messages ? settings_.messages : listing_),
+      called(part_.flashWords),
       labelDigits(part_.flashWords > 0x10000 ? 5 : 4),
       labelPrefixLength(static_cast<std::uint32_t>(labelDigits) + 4) {
     for (const IoDefinition& io : part.io) {
@@ -46,6 +48,7 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Setting
     decodeContext.pairsByLowRegister = settings.syntax->pairsByLowRegister;
     decoders = CreateAllDecoders(AddressMask(part.flashWords), decodeContext);
     optionalForms = OptionalFormsOf(part);
+    hasOptionalForms = optionalForms.any();
 }
 
 void Disassembler::Accept(MemoryImage&& memory) {
@@ -108,7 +111,9 @@ bool Disassembler::Run(const std::string& name) {
 }
 
 std::uint8_t Disassembler::FormOf(std::uint16_t word) const {
-    return static_cast<std::uint8_t>(FirstAcceptingForm(word, optionalForms));
+    // Most parts have none of the optional forms: the registry alone decides.
+    return static_cast<std::uint8_t>(hasOptionalForms ? FirstAcceptingForm(word, optionalForms)
+                                                      : FirstAcceptingDecoder(word));
 }
 
 std::bitset<256> OptionalFormsOf(const Part& part) {
@@ -127,6 +132,9 @@ void Disassembler::DecodePass(const std::vector<bool>& starts) {
     lines.reserve(count + 9);  // and the nine lines of a data block
     text.Reserve(count * 40);
     wordAddress = 0;
+    // What makes a line other than the decoder's text with room for a label:
+    // five-digit labels, extended I/O names.
+    const bool plainText = labelDigits == 4 && !(settings.readable && !part.dataNames.empty());
     do {
         Line line;
         line.address = wordAddress;
@@ -134,9 +142,9 @@ void Disassembler::DecodePass(const std::vector<bool>& starts) {
         // catch-all at the end takes every word.
         line.form = FormOf(ReadWord(wordPointer));
         // A line must begin at each of `starts`: a two-word form before one is a word alone.
-        if (Forms()[line.form].kind >= FormKind::kFar &&
-            Forms()[line.form].kind <= FormKind::kDirect &&
-            static_cast<std::size_t>(wordAddress) + 1 < starts.size() && starts[wordAddress + 1])
+        if (!starts.empty() && static_cast<std::size_t>(wordAddress) + 1 < starts.size() &&
+            starts[wordAddress + 1] && Forms()[line.form].kind >= FormKind::kFar &&
+            Forms()[line.form].kind <= FormKind::kDirect)
             line.form = forms.unknown;
         Instruction& decoder = *decoders[line.form];
         const WordPointer first = wordPointer;
@@ -144,7 +152,16 @@ void Disassembler::DecodePass(const std::vector<bool>& starts) {
         ++wordAddress;
         line.words = wordPointer == first ? 1 : 2;
         const char* decoded = decoder.Result(line.target);
-        StoreDecodedLine(line, decoded, decoder.TextLength());
+        if (plainText) {
+            // Room for the label prefix that is put in front after the pass.
+            line.start = static_cast<std::uint32_t>(text.size());
+            line.length = labelPrefixLength + decoder.TextLength();
+            char* at = text.Extend(line.length);
+            std::memset(at, '\t', 8);  // "avr%04X:", known here
+            std::memcpy(at + 8, decoded, decoder.TextLength());
+        } else {
+            StoreDecodedLine(line, decoded, decoder.TextLength());
+        }
         line.returns = line.form == forms.ret || line.form == forms.reti;
         if (line.target >= 0 && static_cast<std::uint32_t>(line.target) <= maxWordAddress())
             labelFlags.set(static_cast<std::size_t>(line.target));

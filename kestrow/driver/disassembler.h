@@ -17,6 +17,7 @@
 #include "registry.h"
 #include "settings.h"
 #include "text_buffer.h"
+#include "word_set.h"
 
 // Text of the first usage line and of the listing's first header line, and the
 // version it names, the one version --version and the manual pages give.
@@ -82,10 +83,8 @@ public:
     std::string fileName;
     DecoderList decoders;
     std::vector<Line> lines;
-    TextBuffer text;  // the text of every line
-    // Word addresses: enough bits for the largest flash, 200704 words.
-    static constexpr std::size_t maxWords = 1 << 18;
-    std::bitset<maxWords> labelFlags;  // destinations, by word address
+    TextBuffer text;     // the text of every line
+    WordSet labelFlags;  // destinations, by word address
 
     // Filled by LoadImage: the EEPROM-record bytes from EEPROM address 0 up
     // to one past the highest one given (0xFF where none was), and which
@@ -163,8 +162,9 @@ private:
     std::FILE* messages;
     DecodeContext decodeContext;
     std::vector<std::uint8_t> eeprom;
-    std::bitset<maxWords> called;                   // the destinations of call and rcall
+    WordSet called;                                 // the destinations of call and rcall
     std::set<const DataDefinition*> usedDataNames;  // the header defines them
+    bool hasOptionalForms = false;
     std::bitset<256> optionalForms;   // the positions of the optional forms the part has
     std::uint32_t vectorBase = 0;     // where the readable listing finds the vector table
     int labelDigits;                  // 4, or 5 on a part above 65536 words

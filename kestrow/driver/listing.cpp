@@ -116,23 +116,27 @@ void Disassembler::Report(const std::string& message) {
 bool Disassembler::WriteLabel(char* at, std::int32_t address) const {
     if (!labelFlags.test(static_cast<std::size_t>(address))) return false;
     std::memcpy(at, called.test(static_cast<std::size_t>(address)) ? "sub" : "avr", 3);
-    if (labelDigits == 5) {
-        WriteHex(at + 3, static_cast<unsigned>(address), 5);
-    } else {
+    if (labelDigits == 4) {
         WriteHexOfWidth<4>(at + 3, static_cast<unsigned>(address));
+        at[7] = ':';
+        return true;
     }
-    at[labelPrefixLength - 1] = ':';
+    WriteHex(at + 3, static_cast<unsigned>(address), 5);
+    at[8] = ':';
     return true;
 }
 
 void Disassembler::PrefixLabels() {
+    const std::uint32_t skipped = labelPrefixLength - 1;
     for (Line& line : lines) {
         if (line.address < 0) continue;  // a line of its own kind, without the room
-        if (!WriteLabel(text.data() + line.start, line.address)) {
+        if (!labelFlags.test(static_cast<std::size_t>(line.address))) {
             // The room left for a label ends in the tab of an unlabelled line.
-            line.start += labelPrefixLength - 1;
-            line.length -= labelPrefixLength - 1;
+            line.start += skipped;
+            line.length -= skipped;
+            continue;
         }
+        WriteLabel(text.data() + line.start, line.address);
     }
 }
 

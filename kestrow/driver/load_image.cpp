@@ -39,6 +39,7 @@ bool Disassembler::Load(InputFormat format) {
 
     ByteReader in(file);
     MemoryImage memory(imageBytes(), flashBytes(), settings.otherMemories);
+    memory.keepRanges = settings.readable;  // where the file leaves flash out
     if (format == InputFormat::kAuto) format = RecognisedFormat(in);
     if (format == InputFormat::kBinary) {
         const BinaryRead read = ReadBinary(in, memory, flashBytes());

@@ -203,7 +203,7 @@ void Disassembler::ReadableListing() {
         for (std::size_t j = i; j < end;) {
             std::size_t k = j;
             bool erased = false, absent = false;
-            while (k < end && blank(k) && (k == j || !labelFlags.test(lines[k].address))) {
+            while (k < end && blank(k) && !labelFlags.test(lines[k].address)) {
                 (given[lines[k].address] ? erased : absent) = true;
                 ++k;
             }

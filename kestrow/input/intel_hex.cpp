@@ -117,6 +117,12 @@ ReadResult ReadIntelHex(ByteReader& in, MemoryImage& memory) {
 
         std::uint64_t address = base + loadAddress;
         memory.Given(address, count);
+        if (address + count <= memory.flash.bytes.size()) {
+            // The record lies in the image, as nearly every record does: all at once.
+            memory.flash.Store(static_cast<std::uint32_t>(address), bytes + 4, count);
+            if (!record.SumIsRight()) return fail("Bad checksum");
+            continue;
+        }
         for (unsigned i = 0; i < count; ++i, ++address) {
             const std::uint8_t byte = bytes[4 + i];
             if (!memory.Store(address, byte)) {

@@ -16,11 +16,7 @@ bool StoreSmall(SmallMemory& memory, std::uint64_t start, std::uint64_t address,
 
 }  // namespace
 
-bool MemoryImage::Store(std::uint64_t address, std::uint8_t byte) {
-    if (address < flash.bytes.size()) {
-        flash.Store(static_cast<std::uint32_t>(address), byte);
-        return true;
-    }
+bool MemoryImage::StoreElsewhere(std::uint64_t address, std::uint8_t byte) {
     if (!otherMemories) return false;
     if (address >= eepromFileAddress && address < eepromFileAddress + eepromFileSize) {
         eeprom.Store(static_cast<std::uint32_t>(address - eepromFileAddress), byte);
@@ -31,7 +27,7 @@ bool MemoryImage::Store(std::uint64_t address, std::uint8_t byte) {
            StoreSmall(signature, signatureFileAddress, address, byte);
 }
 
-void MemoryImage::Given(std::uint64_t address, std::uint32_t count) {
+void MemoryImage::NoteRange(std::uint64_t address, std::uint32_t count) {
     const std::uint64_t end = std::min<std::uint64_t>(address + count, flash.bytes.size());
     if (address >= end) return;
     if (!flashRanges.empty() && flashRanges.back().second == address) {

@@ -62,9 +62,19 @@ struct MemoryImage {
 
     // The byte at an address of the file: the image from 0, the other memories
     // at avr-gcc's addresses. False when no memory holds that address.
-    bool Store(std::uint64_t address, std::uint8_t byte);
-    // Notes that the file gives `count` bytes from `address` (a record's).
-    void Given(std::uint64_t address, std::uint32_t count);
+    bool Store(std::uint64_t address, std::uint8_t byte) {
+        if (address < flash.bytes.size()) {  // nearly every byte of a file
+            flash.Store(static_cast<std::uint32_t>(address), byte);
+            return true;
+        }
+        return StoreElsewhere(address, byte);
+    }
+    // Notes that the file gives `count` bytes from `address` (a record's),
+    // where the ranges are asked for.
+    void Given(std::uint64_t address, std::uint32_t count) {
+        if (keepRanges) NoteRange(address, count);
+    }
+    bool keepRanges = false;
 
     // The ranges of flash bytes the file gives, [first, last), as its records came.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> flashRanges;
@@ -72,4 +82,8 @@ struct MemoryImage {
     Memory eeprom;  // the EEPROM records, apart from the image's own EEPROM data
     SmallMemory fuses, lockBits, signature;
     bool otherMemories;
+
+private:
+    bool StoreElsewhere(std::uint64_t address, std::uint8_t byte);
+    void NoteRange(std::uint64_t address, std::uint32_t count);
 };

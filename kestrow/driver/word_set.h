@@ -1,0 +1,30 @@
+// A set of word addresses of one part's flash, as large as that flash: the
+// bits of the largest part would cost the smallest a clearing of 64 KiB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class WordSet {
+public:
+    explicit WordSet(std::size_t words = 0) : bits_((words + 63) / 64, 0) {}
+
+    bool test(std::size_t word) const {
+        return word / 64 < bits_.size() && (bits_[word / 64] >> (word % 64) & 1);
+    }
+    // Words beyond the set are none of the part's: setting one does nothing.
+    void set(std::size_t word) {
+        if (word / 64 < bits_.size()) bits_[word / 64] |= std::uint64_t{1} << (word % 64);
+    }
+    void reset() { bits_.assign(bits_.size(), 0); }
+    bool none() const {
+        for (const std::uint64_t b : bits_) {
+            if (b) return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+};
