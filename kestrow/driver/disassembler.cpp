@@ -37,7 +37,8 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Setting
       labelFlags(part_.flashWords),
       listing(listing_),
       messages(settings_.messages ? settings_.messages : listing_),
-      called(part_.flashWords),
+      // A call may name a word beyond the flash that its destination bits reach.
+      called(std::max<std::size_t>(part_.flashWords, std::size_t{1} << part_.farTargetBits)),
       labelDigits(part_.flashWords > 0x10000 ? 5 : 4),
       labelPrefixLength(static_cast<std::uint32_t>(labelDigits) + 4) {
     for (const IoDefinition& io : part.io) {
