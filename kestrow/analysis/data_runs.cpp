@@ -1,29 +1,35 @@
 #include "data_runs.h"
 
 #include <algorithm>
+#include <array>
 
 #include "instruction.h"
 
 namespace {
+
+constexpr std::array<bool, 256> printable = [] {
+    std::array<bool, 256> p{};
+    for (int c = 0x20; c <= 0x7E; ++c) p[c] = true;
+    p['\r'] = p['\n'] = p['\t'] = true;
+    return p;
+}();
 
 // Text: four printable characters or more, ended by a zero byte.
 bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (bytes[i] == 0 && run >= 4) return true;
-        const bool printable = (bytes[i] >= 0x20 && bytes[i] <= 0x7E) || bytes[i] == '\r' ||
-                               bytes[i] == '\n' || bytes[i] == '\t';
-        run = printable ? run + 1 : 0;
+        run = printable[bytes[i]] ? run + 1 : 0;
     }
     return false;
 }
 
 }  // namespace
 
-std::vector<bool> DataLines(const FlowInput& input, const FlowResult& flow) {
+std::vector<std::uint8_t> DataLines(const FlowInput& input, const FlowResult& flow) {
     const std::size_t n = input.lines.size();
-    std::vector<bool> data(n, false);
-    std::vector<bool> read(input.words, false);
+    std::vector<std::uint8_t> data(n, false);
+    std::vector<std::uint8_t> read(input.words, false);
     for (const std::uint32_t a : flow.reads) read[a] = true;
     // Each run of lines the flow did not reach, between reached ones.
     for (std::size_t i = 0; i < n;) {

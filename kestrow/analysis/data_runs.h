@@ -7,7 +7,7 @@
 #include "flow.h"
 
 // One flag per line: list it as data.
-std::vector<bool> DataLines(const FlowInput& input, const FlowResult& flow);
+std::vector<std::uint8_t> DataLines(const FlowInput& input, const FlowResult& flow);
 
 // Whether a byte may stand in a quoted string of either assembler: printable,
 // and none of the quotes and the backslash that avra or avr-as read apart.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
 
 #include "instruction.h"
@@ -40,64 +41,105 @@ struct FormFacts2 {
     bool elpm = false;
 };
 
+// What each mnemonic does that the pass follows, in alphabetical order.
+struct MnemonicFacts {
+    std::string_view mnemonic;
+    Flow flow;
+    Effect effect;
+};
+constexpr MnemonicFacts kMnemonics[] = {
+    {"adc", Flow::kNext, Effect::kWritesRd},
+    {"add", Flow::kNext, Effect::kWritesRd},
+    {"adiw", Flow::kNext, Effect::kWritesPair},
+    {"and", Flow::kNext, Effect::kWritesRd},
+    {"andi", Flow::kNext, Effect::kWritesRh},
+    {"asr", Flow::kNext, Effect::kWritesRd},
+    {"bld", Flow::kNext, Effect::kWritesRd},
+    {"call", Flow::kCall, Effect::kNone},
+    {"clr", Flow::kNext, Effect::kWritesRd},
+    {"com", Flow::kNext, Effect::kWritesRd},
+    {"cpi", Flow::kNext, Effect::kCpi},
+    {"cpse", Flow::kSkip, Effect::kNone},
+    {"dec", Flow::kNext, Effect::kWritesRd},
+    {"eicall", Flow::kIndirectCall, Effect::kNone},
+    {"eijmp", Flow::kIndirectJump, Effect::kNone},
+    {"elpm", Flow::kNext, Effect::kLpm},
+    {"eor", Flow::kNext, Effect::kWritesRd},
+    {"fmul", Flow::kNext, Effect::kWritesR0R1},
+    {"fmuls", Flow::kNext, Effect::kWritesR0R1},
+    {"fmulsu", Flow::kNext, Effect::kWritesR0R1},
+    {"icall", Flow::kIndirectCall, Effect::kNone},
+    {"ijmp", Flow::kIndirectJump, Effect::kNone},
+    {"in", Flow::kNext, Effect::kWritesRd},
+    {"inc", Flow::kNext, Effect::kWritesRd},
+    {"jmp", Flow::kJump, Effect::kNone},
+    {"lac", Flow::kNext, Effect::kWritesRd},
+    {"las", Flow::kNext, Effect::kWritesRd},
+    {"lat", Flow::kNext, Effect::kWritesRd},
+    {"ld", Flow::kNext, Effect::kWritesRd},
+    {"ldd", Flow::kNext, Effect::kWritesRd},
+    {"ldi", Flow::kNext, Effect::kLdi},
+    {"lds", Flow::kNext, Effect::kWritesRd},
+    {"lpm", Flow::kNext, Effect::kLpm},
+    {"lsl", Flow::kNext, Effect::kWritesRd},
+    {"lsr", Flow::kNext, Effect::kWritesRd},
+    {"mov", Flow::kNext, Effect::kMov},
+    {"movw", Flow::kNext, Effect::kMovw},
+    {"mul", Flow::kNext, Effect::kWritesR0R1},
+    {"muls", Flow::kNext, Effect::kWritesR0R1},
+    {"mulsu", Flow::kNext, Effect::kWritesR0R1},
+    {"neg", Flow::kNext, Effect::kWritesRd},
+    {"or", Flow::kNext, Effect::kWritesRd},
+    {"ori", Flow::kNext, Effect::kWritesRh},
+    {"out", Flow::kNext, Effect::kOut},
+    {"pop", Flow::kNext, Effect::kWritesRd},
+    {"rcall", Flow::kCall, Effect::kNone},
+    {"ret", Flow::kReturn, Effect::kNone},
+    {"reti", Flow::kReturn, Effect::kNone},
+    {"rjmp", Flow::kJump, Effect::kNone},
+    {"rol", Flow::kNext, Effect::kWritesRd},
+    {"ror", Flow::kNext, Effect::kWritesRd},
+    {"sbc", Flow::kNext, Effect::kWritesRd},
+    {"sbci", Flow::kNext, Effect::kSbci},
+    {"sbic", Flow::kSkip, Effect::kNone},
+    {"sbis", Flow::kSkip, Effect::kNone},
+    {"sbiw", Flow::kNext, Effect::kWritesPair},
+    {"sbrc", Flow::kSkip, Effect::kNone},
+    {"sbrs", Flow::kSkip, Effect::kNone},
+    {"ser", Flow::kNext, Effect::kWritesRh},
+    {"st", Flow::kNext, Effect::kNone},
+    {"sub", Flow::kNext, Effect::kWritesRd},
+    {"subi", Flow::kNext, Effect::kSubi},
+    {"swap", Flow::kNext, Effect::kWritesRd},
+    {"xch", Flow::kNext, Effect::kWritesRd},
+};
+static_assert(std::is_sorted(std::begin(kMnemonics), std::end(kMnemonics),
+                             [](const MnemonicFacts& a, const MnemonicFacts& b) {
+                                 return a.mnemonic < b.mnemonic;
+                             }));
+
 const std::vector<FormFacts2>& FactsOfForms() {
     static const std::vector<FormFacts2> facts = [] {
         std::vector<FormFacts2> all(Forms().size());
         for (std::size_t f = 0; f < all.size(); ++f) {
             const std::string_view key = Forms()[f].key, m = Mnemonic(f);
             FormFacts2& x = all[f];
-            switch (Forms()[f].kind) {
-                case FormKind::kBranch:
-                    x.flow = Flow::kBranch;
-                    break;
-                case FormKind::kUnknown:
-                    x.flow = Flow::kInvalid;
-                    break;
-                default:
-                    break;
+            const auto known = std::lower_bound(
+                std::begin(kMnemonics), std::end(kMnemonics), m,
+                [](const MnemonicFacts& e, std::string_view name) { return e.mnemonic < name; });
+            if (known != std::end(kMnemonics) && known->mnemonic == m) {
+                x.flow = known->flow;
+                x.effect = known->effect;
             }
-            if (m == "rjmp" || m == "jmp") x.flow = Flow::kJump;
-            if (m == "rcall" || m == "call") x.flow = Flow::kCall;
-            if (m == "ret" || m == "reti") x.flow = Flow::kReturn;
-            if (m == "ijmp" || m == "eijmp") x.flow = Flow::kIndirectJump;
-            if (m == "icall" || m == "eicall") x.flow = Flow::kIndirectCall;
-            if (m == "cpse" || m == "sbrc" || m == "sbrs" || m == "sbic" || m == "sbis")
-                x.flow = Flow::kSkip;
-            if (m == "ldi") {
-                x.effect = Effect::kLdi;
-            } else if (m == "subi") {
-                x.effect = Effect::kSubi;
-            } else if (m == "sbci") {
-                x.effect = Effect::kSbci;
-            } else if (m == "cpi") {
-                x.effect = Effect::kCpi;
-            } else if (m == "mov") {
-                x.effect = Effect::kMov;
-            } else if (m == "movw") {
-                x.effect = Effect::kMovw;
-            } else if (m == "lpm" || m == "elpm") {
-                x.effect = Effect::kLpm;
-                x.elpm = m == "elpm";
-            } else if (m == "out") {
-                x.effect = Effect::kOut;
-            } else if (m == "andi" || m == "ori" || m == "ser" ||
-                       (m == "lds" && key.find("0x%02X") != std::string_view::npos)) {
+            if (Forms()[f].kind == FormKind::kBranch) x.flow = Flow::kBranch;
+            if (Forms()[f].kind == FormKind::kUnknown) x.flow = Flow::kInvalid;
+            x.elpm = m == "elpm";
+            // The reduced core's lds loads r16..r31; ld and st with a pointer
+            // that moves move it.
+            if (m == "lds" && key.find("0x%02X") != std::string_view::npos)
                 x.effect = Effect::kWritesRh;
-            } else if (m == "adiw" || m == "sbiw") {
-                x.effect = Effect::kWritesPair;
-            } else if (m.starts_with("mul") || m.starts_with("fmul")) {
-                x.effect = Effect::kWritesR0R1;
-            } else if ((m == "ld" || m == "st") && (key.find('+') != std::string_view::npos ||
-                                                    key.find('-') != std::string_view::npos)) {
+            if ((m == "ld" || m == "st") && key.find_first_of("+-") != std::string_view::npos)
                 x.effect = Effect::kPointer;
-            } else if (m == "add" || m == "adc" || m == "sub" || m == "sbc" || m == "and" ||
-                       m == "or" || m == "eor" || m == "com" || m == "neg" || m == "swap" ||
-                       m == "inc" || m == "dec" || m == "asr" || m == "lsr" || m == "ror" ||
-                       m == "lsl" || m == "rol" || m == "clr" || m == "ld" || m == "ldd" ||
-                       m == "lds" || m == "pop" || m == "in" || m == "bld" || m == "xch" ||
-                       m == "las" || m == "lac" || m == "lat") {
-                x.effect = Effect::kWritesRd;
-            }
         }
         return all;
     }();
@@ -122,7 +164,15 @@ constexpr std::uint8_t kRampz = 0x3B;  // the I/O address of RAMPZ
 
 class Tracker {
 public:
-    void Forget() { regs_.fill({}); }
+    // Forgets all; cheap when nothing is known, as between lines of data.
+    void Forget() {
+        if (clean_) return;
+        regs_.fill({});
+        rampz = 0;
+        bound = -1;
+        clean_ = true;
+    }
+    void Touch() { clean_ = false; }
     // What a call leaves: the registers a called routine may change are unknown.
     void AfterCall() {
         for (int r : {0, 1, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 30, 31}) regs_[r] = {};
@@ -156,13 +206,13 @@ private:
         return true;
     }
     std::array<Value, 32> regs_{};
+    bool clean_ = true;
 };
 
 class Pass {
 public:
-    explicit Pass(const FlowInput& in) : in_(in) {
+    explicit Pass(const FlowInput& in) : in_(in), facts_(FactsOfForms().data()) {
         result_.marks.assign(in.lines.size(), Mark::kUnreached);
-        result_.tableTargets.assign(in.lines.size(), -1);
         lineAt_.assign(in.words, kNone);
         for (std::size_t i = 0; i < in.lines.size(); ++i) {
             const Line& line = in.lines[i];
@@ -209,7 +259,7 @@ private:
         if (lineAt_[at] < 0) return;
         const auto i = static_cast<std::size_t>(lineAt_[at]);
         if (result_.marks[i] != Mark::kUnreached) return;
-        if (FactsOfForms()[in_.lines[i].form].flow == Flow::kInvalid) return;
+        if (facts_[in_.lines[i].form].flow == Flow::kInvalid) return;
         result_.marks[i] = Mark::kCode;
         work_.push_back(at);
     }
@@ -221,7 +271,7 @@ private:
             work_.pop_back();
             const Line& line = *LineAt(a);
             const std::uint32_t next = a + line.words;
-            switch (FactsOfForms()[line.form].flow) {
+            switch (facts_[line.form].flow) {
                 case Flow::kNext:
                 case Flow::kIndirectCall:
                     Reach(next);
@@ -264,11 +314,10 @@ private:
             if (!entry || result_.marks[static_cast<std::size_t>(lineAt_[a])] == Mark::kCode) break;
             const std::uint16_t target = Word(a);
             const Line* destination = LineAt(target);
-            if (!destination || FactsOfForms()[destination->form].flow == Flow::kInvalid) break;
+            if (!destination || facts_[destination->form].flow == Flow::kInvalid) break;
             const auto i = static_cast<std::size_t>(lineAt_[a]);
             if (entry->words != 1) break;  // a line of two words cannot name one address
             result_.marks[i] = Mark::kCodeAddress;
-            result_.tableTargets[i] = target;
             if (calls) result_.indirectCalls.push_back(target);
             Reach(target);
         }
@@ -295,7 +344,7 @@ private:
                 continue;
             }
             const std::uint16_t w = Word(static_cast<std::uint32_t>(line.address));
-            const FormFacts2& f = FactsOfForms()[line.form];
+            const FormFacts2& f = facts_[line.form];
             Apply(t, f, w);
             switch (f.flow) {
                 case Flow::kCall:
@@ -339,6 +388,11 @@ private:
     }
 
     void Apply(Tracker& t, const FormFacts2& f, std::uint16_t w) {
+        if (f.effect == Effect::kNone) {
+            borrow_ = false;
+            return;
+        }
+        t.Touch();
         const unsigned d5 = Instruction::FieldD5(w), rh = 16 + Instruction::FieldD4(w);
         const auto k = static_cast<std::uint8_t>(Instruction::FieldK8(w));
         switch (f.effect) {
@@ -445,9 +499,10 @@ private:
     }
 
     const FlowInput& in_;
+    const FormFacts2* facts_;
     FlowResult result_;
     std::vector<std::int32_t> lineAt_;
-    std::vector<bool> read_;
+    std::vector<std::uint8_t> read_;
     std::vector<std::uint32_t> work_;
     bool borrow_ = false;
 };

@@ -32,7 +32,7 @@ Flow FlowOfForm(std::size_t form);
 enum class Mark : std::uint8_t {
     kUnreached,
     kCode,         // reached
-    kCodeAddress,  // a word of a table the code reads, naming a code address
+    kCodeAddress,  // a word of a table the code reads: the code address it holds
 };
 
 struct FlowInput {
@@ -44,8 +44,7 @@ struct FlowInput {
 };
 
 struct FlowResult {
-    std::vector<Mark> marks;                 // one per line
-    std::vector<std::int32_t> tableTargets;  // per line: the code address a table word names
+    std::vector<Mark> marks;  // one per line
     // Routines the code calls through Z (icall, eicall): a table of handlers, or
     // a constant.
     std::vector<std::uint32_t> indirectCalls;

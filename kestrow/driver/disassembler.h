@@ -115,6 +115,7 @@ private:
     // A line of the readable listing's own, its text as given.
     Line StoredDataLine(std::string_view row, std::int32_t address, std::uint32_t words,
                         std::int32_t target);
+    std::int32_t TableWord(const Line& line) const;
     // One line that names a code address, for a table of them.
     Line CodeAddressLine(std::int32_t address, std::int32_t target);
     // Says in their comments which vector the lines of the vector table are.

@@ -23,41 +23,41 @@ void AppendHexByte(std::string& text, std::uint8_t byte) {
     text += digits;
 }
 
-// The bytes as the syntax writes data: text of three string bytes or more
-// quoted, every other byte a number; without the line's comment.
-std::string DataText(const std::uint8_t* bytes, std::size_t count, const Syntax& syntax) {
-    struct Item {
-        bool text;
-        std::string value;
-    };
-    std::vector<Item> items;
+// Appends the bytes as the syntax writes data: text of three string bytes or
+// more quoted, every other byte a number; where the syntax takes text alone
+// on a line, each change between text and numbers starts a line. Returns
+// where the first line ends, for its comment.
+std::size_t AppendDataText(std::string& out, const std::uint8_t* bytes, std::size_t count,
+                           const Syntax& syntax) {
+    std::size_t firstLineEnd = std::string::npos;
+    enum { kNone, kText, kNumber } last = kNone;
     for (std::size_t i = 0; i < count;) {
         std::size_t end = i;
         while (end < count && IsStringByte(bytes[end])) ++end;
-        if (end - i >= 3) {
-            items.push_back({true, "\"" + std::string(bytes + i, bytes + end) + "\""});
-            i = end;
-            continue;
-        }
-        std::string number;
-        AppendHexByte(number, bytes[i]);
-        items.push_back({false, number});
-        ++i;
-    }
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const bool sameLine =
-            i > 0 && (syntax.textWithNumbers || (!items[i].text && !items[i - 1].text));
-        if (sameLine) {
-            text += ", ";
+        const bool text = end - i >= 3;
+        if (last == kNone) {
+            out += text && !syntax.textWithNumbers ? syntax.text : syntax.bytes;
+            out += '\t';
+        } else if (syntax.textWithNumbers || (!text && last == kNumber)) {
+            out += ", ";
         } else {
-            if (i > 0) text += "\n\t\t";
-            text += items[i].text && !syntax.textWithNumbers ? syntax.text : syntax.bytes;
-            text += "\t";
+            if (firstLineEnd == std::string::npos) firstLineEnd = out.size();
+            out += "\n\t\t";
+            out += text ? syntax.text : syntax.bytes;
+            out += '\t';
         }
-        text += items[i].value;
+        if (text) {
+            out += '"';
+            out.append(reinterpret_cast<const char*>(bytes + i), end - i);
+            out += '"';
+            i = end;
+            last = kText;
+        } else {
+            AppendHexByte(out, bytes[i++]);
+            last = kNumber;
+        }
     }
-    return text;
+    return firstLineEnd == std::string::npos ? out.size() : firstLineEnd;
 }
 
 }  // namespace
@@ -65,14 +65,13 @@ std::string DataText(const std::uint8_t* bytes, std::size_t count, const Syntax&
 Line Disassembler::DataRowLine(std::int32_t address, std::uint32_t count) {
     std::string row(labelPrefixLength, '\t');
     row += "\t";
-    const std::string items =
-        DataText(image.data() + 2 * address, 2 * std::size_t{count}, *settings.syntax);
+    const std::size_t firstLineEnd =
+        AppendDataText(row, image.data() + 2 * address, 2 * std::size_t{count}, *settings.syntax);
     // The address comment goes on the row's first line.
-    const std::size_t firstLine = std::min(items.find('\n'), items.size());
-    row += items.substr(0, firstLine);
     char comment[] = "\t\t; 00000";
-    row.append(comment, WriteHex(comment + 4, static_cast<unsigned>(address), 4));
-    row += items.substr(firstLine);
+    row.insert(firstLineEnd, comment,
+               static_cast<std::size_t>(WriteHex(comment + 4, static_cast<unsigned>(address), 4) -
+                                        comment));
     row += "\n";
     return StoredDataLine(row, address, count, -1);
 }
@@ -132,6 +131,11 @@ Line Disassembler::SkipLine(std::int32_t address, std::uint32_t count, bool eras
     return StoredDataLine(row, -1, 0, -1);  // no address: it carries no label
 }
 
+// The code address a word of a table holds: the word itself.
+std::int32_t Disassembler::TableWord(const Line& line) const {
+    return ReadWord(image.data() + 2 * line.address);
+}
+
 void Disassembler::ReadableListing() {
     const std::uint32_t listed = std::min(wordCount, part.flashWords);
     FlowInput in;
@@ -151,8 +155,9 @@ void Disassembler::ReadableListing() {
     FlowResult flow = FollowFlow(in);
     // Where the flow reached the second word of a two-word line, the data
     // before it swallowed an instruction: decode again with a line there.
-    std::vector<bool> starts(listed + 1, false);
+    std::vector<bool> starts;
     for (int round = 0; round < 4 && !flow.misaligned.empty(); ++round) {
+        starts.resize(listed + 1, false);
         for (const std::uint32_t a : flow.misaligned) starts[a] = true;
         lines.clear();
         text.Clear();
@@ -164,21 +169,25 @@ void Disassembler::ReadableListing() {
     }
 
     // Runs of erased or absent words: one comment each.
-    std::vector<bool> given(listed, false);
+    std::vector<std::uint8_t> given(listed, false);
     for (const auto& [first, end] : flashRanges) {
-        for (std::uint32_t a = first / 2; a < std::min((end + 1) / 2, listed); ++a) given[a] = true;
+        const std::uint32_t from = std::min(first / 2, listed),
+                            to = std::min((end + 1) / 2, listed);
+        std::fill(given.begin() + from, given.begin() + std::max(from, to), std::uint8_t{1});
     }
     const std::size_t n = lines.size();
     const auto blank = [&](std::size_t i) {
         return lines[i].words == 1 && flow.marks[i] == Mark::kUnreached &&
                ReadWord(image.data() + 2 * lines[i].address) == 0xFFFF;
     };
-    const std::vector<bool> data = DataLines(in, flow);
+    const std::vector<std::uint8_t> data = DataLines(in, flow);
 
     // Labels: only what stays code, and the tables of code addresses, name them.
     labelFlags.reset();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t target = data[i] ? flow.tableTargets[i] : lines[i].target;
+        const std::int32_t target = flow.marks[i] == Mark::kCodeAddress ? TableWord(lines[i])
+                                    : data[i]                           ? -1
+                                                                        : lines[i].target;
         if (target >= 0 && static_cast<std::uint32_t>(target) < listed)
             labelFlags.set(static_cast<std::size_t>(target));
     }
@@ -187,7 +196,7 @@ void Disassembler::ReadableListing() {
     rebuilt.reserve(n);
     for (std::size_t i = 0; i < n;) {
         if (flow.marks[i] == Mark::kCodeAddress) {
-            rebuilt.push_back(CodeAddressLine(lines[i].address, flow.tableTargets[i]));
+            rebuilt.push_back(CodeAddressLine(lines[i].address, TableWord(lines[i])));
             ++i;
             continue;
         }
@@ -244,7 +253,10 @@ void Disassembler::ReadableListing() {
 }
 
 void Disassembler::AppendVectorNames() {
+    const auto tableEnd =
+        static_cast<std::int32_t>(vectorBase + part.vectors.size() * part.vectorWords);
     for (Line& line : lines) {
+        if (line.address >= tableEnd) break;  // lines stand in address order
         const std::int32_t offset = line.address - static_cast<std::int32_t>(vectorBase);
         if (line.data || line.address < 0 || offset < 0 || offset % part.vectorWords != 0) continue;
         const auto vector = static_cast<std::size_t>(offset / part.vectorWords);
