@@ -152,11 +152,20 @@ std::size_t OptionalFormCount() {
     return OptionalRegistry::last;
 }
 
-std::size_t FirstAcceptingOptionalForm(std::uint16_t word) {
+namespace {
+
+// The first accepting optional form of every word: marked at the first use.
+const OptionalRegistry::Table& OptionalTable() {
     static OptionalRegistry::Table table;
     static const bool marked = (OptionalRegistry::MarkAll(table), true);
     (void)marked;
-    const std::size_t index = OptionalRegistry::last - table[word];
+    return table;
+}
+
+}  // namespace
+
+std::size_t FirstAcceptingOptionalForm(std::uint16_t word) {
+    const std::size_t index = OptionalRegistry::last - OptionalTable()[word];
     return index == OptionalRegistry::last ? Forms().size() : Registry::facts.size() + index;
 }
 
@@ -186,9 +195,11 @@ std::bitset<256> FormPositions(std::string_view keys) {
 }
 
 std::size_t FirstAcceptingForm(std::uint16_t word, const std::bitset<256>& optional) {
-    if (optional.any()) {
-        const std::size_t form = FirstAcceptingOptionalForm(word);
-        if (form < Forms().size() && optional.test(form)) return form;
+    // Both tables at once: this runs for every word of a part with optional forms.
+    static const OptionalRegistry::Table& optionalTable = OptionalTable();
+    if (const std::uint8_t mark = optionalTable[word]; mark != 0) {
+        const std::size_t form = Registry::facts.size() + (OptionalRegistry::last - mark);
+        if (optional.test(form)) return form;
     }
     return FirstAcceptingDecoder(word);
 }

@@ -134,8 +134,10 @@ void Disassembler::DecodePass(const std::vector<bool>& starts) {
     text.Reserve(count * 40);
     wordAddress = 0;
     // What makes a line other than the decoder's text with room for a label:
-    // five-digit labels, extended I/O names.
-    const bool plainText = labelDigits == 4 && !(settings.readable && !part.dataNames.empty());
+    // a destination under five-digit labels, extended I/O names.
+    const bool namesData = settings.readable && !part.dataNames.empty();
+    const bool fourDigits = labelDigits == 4;
+    const std::uint32_t prefix = labelPrefixLength;
     do {
         Line line;
         line.address = wordAddress;
@@ -153,13 +155,17 @@ void Disassembler::DecodePass(const std::vector<bool>& starts) {
         ++wordAddress;
         line.words = wordPointer == first ? 1 : 2;
         const char* decoded = decoder.Result(line.target);
-        if (plainText) {
+        if (!namesData && (fourDigits || line.target < 0)) {
             // Room for the label prefix that is put in front after the pass.
             line.start = static_cast<std::uint32_t>(text.size());
-            line.length = labelPrefixLength + decoder.TextLength();
+            line.length = prefix + decoder.TextLength();
             char* at = text.Extend(line.length);
-            std::memset(at, '\t', 8);  // "avr%04X:", known here
-            std::memcpy(at + 8, decoded, decoder.TextLength());
+            if (fourDigits) {
+                std::memset(at, '\t', 8);  // "avr%04X:"
+            } else {
+                std::memset(at, '\t', 9);
+            }
+            std::memcpy(at + prefix, decoded, decoder.TextLength());
         } else {
             StoreDecodedLine(line, decoded, decoder.TextLength());
         }
@@ -182,19 +188,19 @@ const DataDefinition* Disassembler::DataName(std::uint32_t address) const {
 
 void Disassembler::StoreDecodedLine(Line& line, const char* decoded, std::uint32_t length) {
     // lds and sts of an extended I/O register name it: "0x00C5" becomes "UBRR0H".
+    const DataDefinition* name =
+        settings.readable && !part.dataNames.empty() && Forms()[line.form].kind == FormKind::kDirect
+            ? DataName(ReadWord(image.data() + 2 * line.address + 2))
+            : nullptr;
     std::string named;
-    if (settings.readable && Forms()[line.form].kind == FormKind::kDirect &&
-        !part.dataNames.empty()) {
-        const DataDefinition* name = DataName(ReadWord(image.data() + 2 * line.address + 2));
-        if (name) {
-            const std::string_view line_text(decoded, length);
-            const std::size_t number = line_text.find("0x");
-            named.append(line_text.substr(0, number)).append(name->name);
-            named.append(line_text.substr(number + 6));
-            decoded = named.c_str();
-            length = static_cast<std::uint32_t>(named.size());
-            usedDataNames.insert(name);
-        }
+    if (name) {
+        const std::string_view line_text(decoded, length);
+        const std::size_t number = line_text.find("0x");
+        named.append(line_text.substr(0, number)).append(name->name);
+        named.append(line_text.substr(number + 6));
+        decoded = named.c_str();
+        length = static_cast<std::uint32_t>(named.size());
+        usedDataNames.insert(name);
     }
     // Room for the label prefix that is put in front after the pass.
     line.start = static_cast<std::uint32_t>(text.size());

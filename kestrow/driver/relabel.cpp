@@ -26,7 +26,8 @@ void Disassembler::RelabelSubroutines() {
         // The label in the operand; a word of a table may put it inside pm().
         if (line.target >= 0 && called.test(static_cast<std::size_t>(line.target))) {
             const std::string_view all = TextOf(line);
-            std::copy_n("sub", 3, at + all.find("avr", OperandStart(all)));
+            const std::size_t operand = OperandStart(all);
+            std::copy_n("sub", 3, at + (all[operand] == 'a' ? operand : all.find("avr", operand)));
         }
     }
 }

@@ -103,7 +103,14 @@ ReadResult ReadSRecords(ByteReader& in, MemoryImage& memory) {
         for (unsigned i = 1; i <= addressLength; ++i) address = address << 8 | bytes[i];
         if (record.type >= 1 && record.type <= 3) {
             ++dataRecords;
-            memory.Given(address, count - 1 - addressLength);
+            const unsigned data = count - 1 - addressLength;
+            memory.Given(address, data);
+            if (address + data <= memory.flash.bytes.size()) {
+                // The record lies in the image, as nearly every record does: all at once.
+                memory.flash.Store(static_cast<std::uint32_t>(address), bytes + 1 + addressLength,
+                                   data);
+                continue;
+            }
             for (unsigned i = 1 + addressLength; i < count; ++i, ++address) {
                 if (!memory.Store(address, bytes[i])) {
                     char what[64];
