@@ -4,6 +4,7 @@
 #include <array>
 
 #include "instruction.h"
+#include "registry.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
 }  // namespace
 
 std::vector<std::uint8_t> DataLines(const FlowInput& input, const FlowResult& flow) {
+    static const std::array<bool, 256> invalid = [] {
+        std::array<bool, 256> forms{};
+        for (std::size_t f = 0; f < Forms().size(); ++f) forms[f] = FlowOfForm(f) == Flow::kInvalid;
+        return forms;
+    }();
     const std::size_t n = input.lines.size();
     std::vector<std::uint8_t> data(n, false);
     std::vector<std::uint8_t> read(input.words, false);
@@ -39,25 +45,20 @@ std::vector<std::uint8_t> DataLines(const FlowInput& input, const FlowResult& fl
             continue;
         }
         std::size_t end = i;
-        bool plainlyData = false;
-        while (end < n && flow.marks[end] == Mark::kUnreached) {
-            const Line& line = input.lines[end];
-            plainlyData = plainlyData || FlowOfForm(line.form) == Flow::kInvalid;
-            for (int w = 0; w < line.words; ++w) {
-                const auto a = static_cast<std::uint32_t>(line.address + w);
-                plainlyData = plainlyData || (a < input.words && read[a]);
-            }
-            ++end;
-        }
-        if (!plainlyData) {
-            const std::int32_t first = input.lines[i].address;
-            const Line& last = input.lines[end - 1];
-            const std::int32_t words = std::min<std::int32_t>(
-                last.address + last.words, static_cast<std::int32_t>(input.words));
-            plainlyData =
-                HoldsText(input.image + 2 * first, 2 * static_cast<std::size_t>(words - first));
-        }
-        for (std::size_t j = i; j < end; ++j) data[j] = plainlyData;
+        while (end < n && flow.marks[end] == Mark::kUnreached) ++end;
+        const auto first = static_cast<std::uint32_t>(input.lines[i].address);
+        const Line& last = input.lines[end - 1];
+        const std::uint32_t words =
+            std::min(static_cast<std::uint32_t>(last.address) + last.words, input.words);
+        // No instruction, read by lpm, or text.
+        const bool plainlyData = std::any_of(input.lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                             input.lines.begin() + static_cast<std::ptrdiff_t>(end),
+                                             [](const Line& line) { return invalid[line.form]; }) ||
+                                 std::find(read.begin() + first, read.begin() + words,
+                                           std::uint8_t{1}) != read.begin() + words ||
+                                 HoldsText(input.image + 2 * first, 2 * std::size_t{words - first});
+        std::fill(data.begin() + static_cast<std::ptrdiff_t>(i),
+                  data.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{plainlyData});
         i = end;
     }
     return data;
