@@ -96,7 +96,8 @@ void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
         out.Write(syntax.aliasPrefix);
         out.Write(Instruction::RegisterName(static_cast<std::uint16_t>(r)));
         out.Write(syntax.aliasValue);
-        out.WriteLine("r" + std::to_string(r));
+        const char name[] = {'r', static_cast<char>('0' + r / 10), static_cast<char>('0' + r % 10)};
+        out.WriteLine(std::string_view(name, sizeof name));
     }
     for (const char* line : {"", ";***** Let's do it", ruleLine, syntax.codeSection, "\t\t.org 0"})
         out.WriteLine(line);
