@@ -114,30 +114,43 @@ void Disassembler::Report(const std::string& message) {
     std::fflush(messages);
 }
 
-bool Disassembler::WriteLabel(char* at, std::int32_t address) const {
-    if (!labelFlags.test(static_cast<std::size_t>(address))) return false;
-    std::memcpy(at, called.test(static_cast<std::size_t>(address)) ? "sub" : "avr", 3);
-    if (labelDigits == 4) {
+namespace {
+
+// "avrXXXX:" or "subXXXX:", the digits four or five.
+inline void WriteLabelText(char* at, std::int32_t address, bool called, bool fourDigits) {
+    std::memcpy(at, called ? "sub" : "avr", 3);
+    if (fourDigits) {
         WriteHexOfWidth<4>(at + 3, static_cast<unsigned>(address));
         at[7] = ':';
-        return true;
+        return;
     }
     WriteHex(at + 3, static_cast<unsigned>(address), 5);
     at[8] = ':';
+}
+
+}  // namespace
+
+bool Disassembler::WriteLabel(char* at, std::int32_t address) const {
+    if (!labelFlags.test(static_cast<std::size_t>(address))) return false;
+    WriteLabelText(at, address, called.test(static_cast<std::size_t>(address)), labelDigits == 4);
     return true;
 }
 
 void Disassembler::PrefixLabels() {
     const std::uint32_t skipped = labelPrefixLength - 1;
+    const WordSet::View labelled = labelFlags.view(), isCalled = called.view();
+    const bool fourDigits = labelDigits == 4;
+    char* const all = text.data();
     for (Line& line : lines) {
         if (line.address < 0) continue;  // a line of its own kind, without the room
-        if (!labelFlags.test(static_cast<std::size_t>(line.address))) {
+        const auto address = static_cast<std::size_t>(line.address);
+        if (!labelled.test(address)) {
             // The room left for a label ends in the tab of an unlabelled line.
             line.start += skipped;
             line.length -= skipped;
             continue;
         }
-        WriteLabel(text.data() + line.start, line.address);
+        WriteLabelText(all + line.start, line.address, isCalled.test(address), fourDigits);
     }
 }
 

@@ -4,8 +4,9 @@
 #include "disassembler.h"
 
 std::size_t OperandStart(std::string_view line) {
-    // After the prefix (a tab, or the label) and the tab of the line itself.
-    const std::size_t mnemonic = (line[0] == '\t' ? 1 : line.find('\t')) + 1;
+    // After the prefix (a tab, or a label of four or five digits and its colon)
+    // and the tab of the line itself.
+    const std::size_t mnemonic = (line[0] == '\t' ? 1 : line[7] == ':' ? 8 : 9) + 1;
     return line.find('\t', mnemonic) + 1;
 }
 
@@ -19,12 +20,14 @@ void Disassembler::RelabelSubroutines() {
             called.set(static_cast<std::size_t>(line.target));
     }
     if (called.none()) return;
+    const WordSet::View isCalled = called.view();
+    char* const all = text.data();
     for (Line& line : lines) {
-        char* at = text.data() + line.start;
-        if (at[0] == 'a' && called.test(static_cast<std::size_t>(line.address)))
+        char* at = all + line.start;
+        if (at[0] == 'a' && isCalled.test(static_cast<std::size_t>(line.address)))
             std::copy_n("sub", 3, at);
         // The label in the operand; a word of a table may put it inside pm().
-        if (line.target >= 0 && called.test(static_cast<std::size_t>(line.target))) {
+        if (line.target >= 0 && isCalled.test(static_cast<std::size_t>(line.target))) {
             const std::string_view all = TextOf(line);
             const std::size_t operand = OperandStart(all);
             std::copy_n("sub", 3, at + (all[operand] == 'a' ? operand : all.find("avr", operand)));

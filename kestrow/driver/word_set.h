@@ -25,6 +25,17 @@ public:
         return true;
     }
 
+    // The set as it stands, for loops that write text meanwhile: a reader
+    // whose pointers the writes cannot move.
+    struct View {
+        const std::uint64_t* bits;
+        std::size_t count;
+        bool test(std::size_t word) const {
+            return word / 64 < count && (bits[word / 64] >> (word % 64) & 1);
+        }
+    };
+    View view() const { return {bits_.data(), bits_.size()}; }
+
 private:
     std::vector<std::uint64_t> bits_;
 };
