@@ -21,16 +21,17 @@ void Disassembler::RelabelSubroutines() {
     }
     if (called.none()) return;
     const WordSet::View isCalled = called.view();
-    char* const all = text.data();
+    char* const buffer = text.data();
     for (Line& line : lines) {
-        char* at = all + line.start;
+        char* at = buffer + line.start;
         if (at[0] == 'a' && isCalled.test(static_cast<std::size_t>(line.address)))
             std::copy_n("sub", 3, at);
         // The label in the operand; a word of a table may put it inside pm().
         if (line.target >= 0 && isCalled.test(static_cast<std::size_t>(line.target))) {
-            const std::string_view all = TextOf(line);
-            const std::size_t operand = OperandStart(all);
-            std::copy_n("sub", 3, at + (all[operand] == 'a' ? operand : all.find("avr", operand)));
+            const std::string_view whole = TextOf(line);
+            const std::size_t operand = OperandStart(whole);
+            std::copy_n("sub", 3,
+                        at + (whole[operand] == 'a' ? operand : whole.find("avr", operand)));
         }
     }
 }
