@@ -213,14 +213,15 @@ class Pass {
 public:
     explicit Pass(const FlowInput& in) : in_(in), facts_(FactsOfForms().data()) {
         result_.marks.assign(in.lines.size(), Mark::kUnreached);
-        lineAt_.assign(in.words, kNone);
+        // The lines cover the words in order; a two-word line's second word may lie
+        // past the image, and the room for it keeps the loop free of tests.
+        lineAt_.assign(in.words + 1, kNone);
         for (std::size_t i = 0; i < in.lines.size(); ++i) {
             const Line& line = in.lines[i];
-            if (line.address < 0 || static_cast<std::uint32_t>(line.address) >= in.words) continue;
             lineAt_[line.address] = static_cast<std::int32_t>(i);
-            if (line.words == 2 && static_cast<std::uint32_t>(line.address) + 1 < in.words)
-                lineAt_[line.address + 1] = kSecondWord;
+            if (line.words == 2) lineAt_[line.address + 1] = kSecondWord;
         }
+        lineAt_.pop_back();
         read_.assign(in.words, false);
     }
 
@@ -232,9 +233,7 @@ public:
             Follow();
             Scan();
         }
-        for (std::uint32_t a = 0; a < in_.words; ++a) {
-            if (read_[a]) result_.reads.push_back(a);
-        }
+        std::sort(result_.reads.begin(), result_.reads.end());
         return std::move(result_);
     }
 
@@ -330,7 +329,10 @@ private:
 
     void MarkRead(std::uint32_t byteAddress) {
         const std::uint32_t word = byteAddress / 2;
-        if (word < in_.words) read_[word] = true;
+        if (word < in_.words && !read_[word]) {
+            read_[word] = true;
+            result_.reads.push_back(word);
+        }
     }
 
     // The reached lines in address order, with what the registers hold as

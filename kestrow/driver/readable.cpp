@@ -63,7 +63,9 @@ std::size_t AppendDataText(std::string& out, const std::uint8_t* bytes, std::siz
 }  // namespace
 
 Line Disassembler::DataRowLine(std::int32_t address, std::uint32_t count) {
-    std::string row(labelPrefixLength, '\t');
+    std::string row;
+    row.reserve(192);  // a row of sixteen numbers and its comment
+    row.assign(labelPrefixLength, '\t');
     row += "\t";
     const std::size_t firstLineEnd =
         AppendDataText(row, image.data() + 2 * address, 2 * std::size_t{count}, *settings.syntax);
