@@ -26,7 +26,7 @@ struct Options {
     std::string error;  // the first fault, empty when none
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;       // the long name without "--"
     char letter;            // the short name, 0 for none
     const char* valueName;  // what its value is called; null when it takes none
@@ -34,7 +34,7 @@ struct OptionSpec {
     void (*set)(Options& o, const std::string& value);
 };
 
-constexpr OptionSpec optionSpecs[] = {
+constexpr OptionEntry optionTable[] = {
     {"part", 'p', "PART",
      [](Options& o, const std::string& v) {
          o.partName = v;
@@ -58,9 +58,9 @@ constexpr OptionSpec optionSpecs[] = {
     {"version", 'V', nullptr, [](Options& o, const std::string&) { o.version = true; }},
 };
 
-const OptionSpec* ByLetter(char letter) {
-    for (const OptionSpec& spec : optionSpecs)
-        if (spec.letter == letter) return &spec;
+const OptionEntry* ByLetter(char letter) {
+    for (const OptionEntry& option : optionTable)
+        if (option.letter == letter) return &option;
     return nullptr;
 }
 
@@ -70,18 +70,18 @@ const OptionSpec* ByLetter(char letter) {
 // of standard input.
 Options ParseOptions(const std::vector<std::string>& arguments) {
     std::vector<LongOptionName> longNames;
-    for (const OptionSpec& spec : optionSpecs) longNames.push_back({spec.name});
+    for (const OptionEntry& option : optionTable) longNames.push_back({option.name});
     Options o;
     std::size_t i = 0;
     // The value of an option that takes one: the rest of its argument or the next one.
-    const auto take = [&](const OptionSpec& spec, const std::string& shown,
+    const auto take = [&](const OptionEntry& option, const std::string& shown,
                           const std::string* inlineValue) {
         if (inlineValue) {
-            spec.set(o, *inlineValue);
+            option.set(o, *inlineValue);
         } else if (i + 1 < arguments.size()) {
-            spec.set(o, arguments[++i]);
+            option.set(o, arguments[++i]);
         } else {
-            o.error = "option '" + shown + "' needs a " + spec.valueName;
+            o.error = "option '" + shown + "' needs a " + option.valueName;
         }
     };
     for (; i < arguments.size() && o.error.empty(); ++i) {
@@ -103,29 +103,29 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
                 o.error = match.error;
                 continue;
             }
-            const OptionSpec& spec = optionSpecs[match.index];
-            const std::string shown = std::string("--") + spec.name;
+            const OptionEntry& option = optionTable[match.index];
+            const std::string shown = std::string("--") + option.name;
             const std::string value = equals == std::string::npos ? "" : a.substr(equals + 1);
-            if (!spec.valueName) {
+            if (!option.valueName) {
                 if (equals != std::string::npos) {
                     o.error = "option '" + shown + "' takes no value";
                 } else {
-                    spec.set(o, "");
+                    option.set(o, "");
                 }
             } else {
-                take(spec, shown, equals == std::string::npos ? nullptr : &value);
+                take(option, shown, equals == std::string::npos ? nullptr : &value);
             }
             continue;
         }
         for (std::size_t j = 1; j < a.size() && o.error.empty(); ++j) {
-            const OptionSpec* spec = ByLetter(a[j]);
-            if (!spec) {
+            const OptionEntry* option = ByLetter(a[j]);
+            if (!option) {
                 o.error = std::string("unknown option '-") + a[j] + "'";
-            } else if (!spec->valueName) {
-                spec->set(o, "");
+            } else if (!option->valueName) {
+                option->set(o, "");
             } else {
                 const std::string rest = a.substr(j + 1);
-                take(*spec, std::string("-") + a[j], rest.empty() ? nullptr : &rest);
+                take(*option, std::string("-") + a[j], rest.empty() ? nullptr : &rest);
                 break;
             }
         }
