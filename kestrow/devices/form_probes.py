@@ -13,7 +13,7 @@ import os
 import re
 import tempfile
 
-from part_sources import run
+from tool_definitions import run
 
 # One sample line for every form kestrow decodes, keyed as the decoders' format strings
 # read without their comment (see FormKey in kestrow/decoders/form_facts.h). "@" stands

@@ -31,7 +31,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # the test runs the script in the source tree
 import form_probes  # noqa: E402
-from part_sources import (Missing, LibcPart, avra_devices, avrdude_ids,  # noqa: E402
+from tool_definitions import (Missing, LibcPart, avra_devices, avrdude_ids,  # noqa: E402
                           definition_files, gcc_devices, io_from_definition_file, libc_headers)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
