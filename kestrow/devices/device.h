@@ -51,6 +51,9 @@ struct Part {
     // What avr-gcc takes as -mmcu for the part: its name in lower case, or its
     // architecture where avr-gcc does not know the part.
     const char* gnuMcu;
+
+    bool ReducedCore() const { return std::string_view(family) == "avrtiny"; }
+    bool Xmega() const { return std::string_view(family).starts_with("avrxmega"); }
 };
 
 extern const Part partTable[];

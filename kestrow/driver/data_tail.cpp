@@ -61,10 +61,8 @@ namespace {
 
 // The name of fuse byte n as device programmers call it.
 std::string FuseName(const Part& part, unsigned n) {
-    const std::string_view family = part.family ? part.family : "";
-    if (!family.starts_with("avrxmega") && family != "avrtiny" && n < 3)
-        return std::string(1, "lhe"[n]) + "fuse";
-    if (family == "avrtiny" && n == 0) return "fuse";
+    if (!part.Xmega() && !part.ReducedCore() && n < 3) return std::string(1, "lhe"[n]) + "fuse";
+    if (part.ReducedCore() && n == 0) return "fuse";
     return "fuse" + std::to_string(n);
 }
 

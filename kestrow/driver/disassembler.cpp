@@ -128,6 +128,21 @@ std::bitset<256> OptionalFormsOf(const Part& part) {
     return has;
 }
 
+// The text behind room for the label prefix that is put in front after the
+// pass: "avr%04X:", or a digit more.
+inline void Disassembler::StoreWithLabelRoom(Line& line, const char* decoded, std::uint32_t length,
+                                             bool fourDigits, std::uint32_t prefix) {
+    line.start = static_cast<std::uint32_t>(text.size());
+    line.length = prefix + length;
+    char* at = text.Extend(line.length);
+    if (fourDigits) {
+        std::memset(at, '\t', 8);
+    } else {
+        std::memset(at, '\t', 9);
+    }
+    std::memcpy(at + prefix, decoded, length);
+}
+
 void Disassembler::DecodePass(const std::vector<bool>& starts) {
     const std::uint32_t count = std::min(wordCount, maxWordAddress() + 1);
     lines.reserve(count + 9);  // and the nine lines of a data block
@@ -156,16 +171,7 @@ void Disassembler::DecodePass(const std::vector<bool>& starts) {
         line.words = wordPointer == first ? 1 : 2;
         const char* decoded = decoder.Result(line.target);
         if (!namesData && (fourDigits || line.target < 0)) {
-            // Room for the label prefix that is put in front after the pass.
-            line.start = static_cast<std::uint32_t>(text.size());
-            line.length = prefix + decoder.TextLength();
-            char* at = text.Extend(line.length);
-            if (fourDigits) {
-                std::memset(at, '\t', 8);  // "avr%04X:"
-            } else {
-                std::memset(at, '\t', 9);
-            }
-            std::memcpy(at + prefix, decoded, decoder.TextLength());
+            StoreWithLabelRoom(line, decoded, decoder.TextLength(), fourDigits, prefix);
         } else {
             StoreDecodedLine(line, decoded, decoder.TextLength());
         }
@@ -194,29 +200,24 @@ void Disassembler::StoreDecodedLine(Line& line, const char* decoded, std::uint32
             : nullptr;
     std::string named;
     if (name) {
-        const std::string_view line_text(decoded, length);
-        const std::size_t number = line_text.find("0x");
-        named.append(line_text.substr(0, number)).append(name->name);
-        named.append(line_text.substr(number + 6));
-        decoded = named.c_str();
+        named.assign(decoded, length).replace(named.find("0x"), 6, name->name);
+        decoded = named.data();
         length = static_cast<std::uint32_t>(named.size());
         usedDataNames.insert(name);
     }
-    // Room for the label prefix that is put in front after the pass.
-    line.start = static_cast<std::uint32_t>(text.size());
     // A destination below 0x10000 on a part of five-digit labels gets its leading zero.
-    const bool widen = labelDigits == 5 && line.target >= 0 && line.target < 0x10000;
-    line.length = labelPrefixLength + length + (widen ? 1 : 0);
+    if (labelDigits == 4 || line.target < 0 || line.target >= 0x10000) {
+        StoreWithLabelRoom(line, decoded, length, labelDigits == 4, labelPrefixLength);
+        return;
+    }
+    // "\tjmp\tavr...": the digits follow the mnemonic's tab and "avr".
+    const std::size_t digits = std::string_view(decoded, length).find('\t', 1) + 4;
+    line.start = static_cast<std::uint32_t>(text.size());
+    line.length = labelPrefixLength + length + 1;
     char* at = text.Extend(line.length);
     std::memset(at, '\t', labelPrefixLength);
     at += labelPrefixLength;
-    if (widen) {
-        // "\tjmp\tavr..." : the digits follow the mnemonic's tab and "avr".
-        const std::size_t digits = std::string_view(decoded, length).find('\t', 1) + 4;
-        std::memcpy(at, decoded, digits);
-        at[digits] = '0';
-        std::memcpy(at + digits + 1, decoded + digits, length - digits);
-        return;
-    }
-    std::memcpy(at, decoded, length);
+    std::memcpy(at, decoded, digits);
+    at[digits] = '0';
+    std::memcpy(at + digits + 1, decoded + digits, length - digits);
 }

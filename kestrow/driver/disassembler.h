@@ -101,6 +101,7 @@ private:
     bool Load(InputFormat format);
     // The input as its messages name it: the file, or standard input.
     std::string InputName() const;
+    bool FromStandardInput() const;
     // The EEPROM bytes of the data block: the image bytes beyond the flash and
     // the EEPROM records; false (with a message) when a byte is given twice.
     bool CollectEeprom();
@@ -127,8 +128,14 @@ private:
     // `at` for a labelled address; false for another.
     bool WriteLabel(char* at, std::int32_t address) const;
     // Puts the line of a destination-taking form into the text with the room
-    // for a label prefix in front, its destination as wide as the labels.
+    // for a label prefix in front, its destination as wide as the labels, and
+    // an extended I/O register by its name.
     void StoreDecodedLine(Line& line, const char* decoded, std::uint32_t length);
+    void StoreWithLabelRoom(Line& line, const char* decoded, std::uint32_t length, bool fourDigits,
+                            std::uint32_t prefix);
+    // "\t\t; AAAA WWWW": the comment of a line of one word, the address four
+    // digits or more.
+    static std::string WordComment(std::int32_t address, std::uint16_t word);
     // The register the part names at a data address above its I/O space, or null.
     const DataDefinition* DataName(std::uint32_t address) const;
     // The form of the word at the pointer: an optional form the part has, or

@@ -107,6 +107,13 @@ void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
 
 }  // namespace
 
+std::string Disassembler::WordComment(std::int32_t address, std::uint16_t word) {
+    char comment[] = "\t\t; 00000 0000";
+    char* after = WriteHex(comment + 4, static_cast<unsigned>(address), 4);
+    *after++ = ' ';
+    return {comment, WriteHexOfWidth<4>(after, word)};
+}
+
 void Disassembler::Report(const std::string& message) {
     std::fputs(settings.messagePrefix.c_str(), messages);
     std::fputs(message.c_str(), messages);

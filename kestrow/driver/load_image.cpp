@@ -20,13 +20,16 @@ bool Disassembler::LoadHexFile() {
     return Load(InputFormat::kIntelHex);
 }
 
+bool Disassembler::FromStandardInput() const {
+    return settings.standardInputAsDash && fileName == "-";
+}
+
 std::string Disassembler::InputName() const {
-    const bool fromStandardInput = settings.standardInputAsDash && fileName == "-";
-    return fromStandardInput ? "standard input" : fileName;
+    return FromStandardInput() ? "standard input" : fileName;
 }
 
 bool Disassembler::Load(InputFormat format) {
-    const bool fromStandardInput = settings.standardInputAsDash && fileName == "-";
+    const bool fromStandardInput = FromStandardInput();
     std::FILE* const file = fromStandardInput ? stdin : std::fopen(fileName.c_str(), "rb");
     const std::unique_ptr<std::FILE, FileCloser> owned(fromStandardInput ? nullptr : file);
     // A file that opens but cannot be read (a directory, a failing disk) is

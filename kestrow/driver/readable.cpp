@@ -104,11 +104,7 @@ Line Disassembler::CodeAddressLine(std::int32_t address, std::int32_t target) {
                           ? WriteHex(label + 3, static_cast<unsigned>(target), 5)
                           : WriteHexOfWidth<4>(label + 3, static_cast<unsigned>(target)));
     row += syntax.codeAddressAfter;
-    char comment[] = "\t\t; 00000 0000";
-    char* after = WriteHex(comment + 4, static_cast<unsigned>(address), 4);
-    *after++ = ' ';
-    after = WriteHexOfWidth<4>(after, ReadWord(image.data() + 2 * address));
-    row.append(comment, after);
+    row += WordComment(address, ReadWord(image.data() + 2 * address));
     row += "\n";
     return StoredDataLine(row, address, 1, target);
 }

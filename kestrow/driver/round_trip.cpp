@@ -46,8 +46,7 @@ void Disassembler::RoundTrip() {
     std::bitset<256> refused = FormPositions(part.*syntax.lacking);
     refused.set(forms.unknown);
     const std::uint32_t listed = std::min(wordCount, part.flashWords);
-    const bool lowRegistersRefused = syntax.reducedCoreRefusesLowRegisters && part.family &&
-                                     std::string_view(part.family) == "avrtiny";
+    const bool lowRegistersRefused = syntax.reducedCoreRefusesLowRegisters && part.ReducedCore();
     const auto exact = [&](const Line& line) {
         if (line.data) return true;  // written as the bytes they are
         if (refused.test(line.form)) return false;
@@ -122,15 +121,9 @@ Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced)
         !replaced.empty() ? replaced.substr(0, replaced[0] == '\t' ? 1 : replaced.find('\t'))
         : WriteLabel(label, address) ? std::string_view(label, labelPrefixLength)
                                      : std::string_view("\t"));
-    // The address as the comments of instruction lines show it: four digits, or
-    // more where it needs them.
-    char data[] = "\t0x0000\t\t; 00000 0000\n";
-    const unsigned word = ReadWord(image.data() + 2 * address);
+    const std::uint16_t word = ReadWord(image.data() + 2 * address);
+    char data[] = "\t0x0000";
     WriteHexOfWidth<4>(data + 3, word);
-    char* after = WriteHex(data + 11, static_cast<unsigned>(address), 4);
-    *after++ = ' ';
-    WriteHexOfWidth<4>(after, word);
-    std::memcpy(after + 4, "\n", 2);
     Line line;
     line.address = address;
     line.words = 1;
@@ -140,6 +133,8 @@ Line Disassembler::DataWordLine(std::int32_t address, std::string_view replaced)
     text.Append("\t");
     text.Append(settings.syntax->words);
     text.Append(data);
+    text.Append(WordComment(address, word));
+    text.Append("\n");
     line.length = static_cast<std::uint32_t>(text.size()) - line.start;
     return line;
 }
