@@ -124,6 +124,13 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
          e + "No record mark found. Line #4\n"},
         {"extended segment address with a bad checksum", ":020000020100FF\n:020000001234B8\n",
          e + "Bad checksum. Line #1\n"},
+        // Of another length they would move the data after them elsewhere.
+        {"extended linear address of four bytes", ":0400000400010000F7\n:0100000055AA\n",
+         e + "Extended address record length error. Line #1\n"},
+        {"extended segment address of three bytes", endRecord + ":0300000201000000\n",
+         e + "Extended address record length error. Line #2\n"},
+        {"extended linear address without bytes", ":00000004FC\n",
+         e + "Extended address record length error. Line #1\n"},
         {"extended linear address with a bad checksum", endRecord + ":020000040000FB\n",
          e + "Bad checksum. Line #2\n"},
         {"the checksum of an address record covers its type", ":020000020100FD\n",
@@ -183,8 +190,7 @@ TEST(HexReader, AcceptsTheLayoutsFoundInRealFiles) {
          ":02" + std::string(megabyte, ' ') + "0000001234B8\n"},
         {"Ctrl-Z before the record mark", "\x1A:020000001234B8\n"},
         {"records that are not acted on are not checked",
-         ":00000001FE\n:0400000312345678FF\n:040000051234567800\n:0300000201000000\n"
-         ":020000001234B8\n"},
+         ":00000001FE\n:0400000312345678FF\n:040000051234567800\n:020000001234B8\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -279,6 +285,23 @@ TEST(HexReader, ExtendedSegmentAddressMovesTheRecordsAfterIt) {
     EXPECT_EQ(load.disassembler->image[0x000], 0xFF);
 }
 
+TEST(HexReader, OffsetsWrapInsideTheirSegmentButRunOnAfterALinearAddress) {
+    // Four bytes at offset 0xFFFE of segment 0 end at 0x0000 and 0x0001, as
+    // srec_cat reads them; after a linear address they run on past 0xFFFF.
+    const Load segment = LoadText(":020000020000FC\n:04FFFE001122334455\n");
+    ASSERT_TRUE(segment.ok) << segment.messages;
+    const std::uint8_t* image = segment.disassembler->image.data();
+    EXPECT_EQ(image[0xFFFE], 0x11);
+    EXPECT_EQ(image[0xFFFF], 0x22);
+    EXPECT_EQ(image[0x0000], 0x33);
+    EXPECT_EQ(image[0x0001], 0x44);
+    const Load linear = LoadText(":020000040000FA\n:04FFFE001122334455\n");
+    EXPECT_FALSE(linear.ok);
+    EXPECT_EQ(linear.messages,
+              "Syntax error in HEX-File: Address position found is to big 0x10000>0xFFFF. "
+              "Line #2\n");
+}
+
 TEST(HexReader, NothingOfAFaultyFileReachesTheImage) {
     const Load load = LoadText(":020000001234B8\n" + eepromBase + ":0100030011EB\n:0100000001FF\n",
                                KeepEepromRecords, [](Disassembler& d) {
@@ -292,8 +315,10 @@ TEST(HexReader, NothingOfAFaultyFileReachesTheImage) {
     EXPECT_EQ(d.image[0], 0x00);
     EXPECT_EQ(d.image[1], 0x00);
     EXPECT_EQ(d.eepromRecordBytes, std::vector<std::uint8_t>{0x5A});
-    EXPECT_EQ(d.imageGiven, std::bitset<65536>().set(7));
-    EXPECT_EQ(d.eepromGiven, std::bitset<65536>().set(9));
+    EXPECT_TRUE(d.imageGiven.test(7));
+    EXPECT_EQ(d.imageGiven.count(), 1u);
+    EXPECT_TRUE(d.eepromGiven.test(9));
+    EXPECT_EQ(d.eepromGiven.count(), 1u);
 }
 
 TEST(HexReader, EepromRecordsAreKeptApartWhenAsked) {
@@ -336,22 +361,23 @@ TEST(HexReader, EepromRecordsAreKeptApartWhenAsked) {
 }
 
 TEST(HexReader, WithOtherMemoriesOtherAddressesPastTheImageAreStillFaults) {
-    const std::string e = "Syntax error in HEX-File: Address position found is to big ";
+    // The message names the addresses that are taken.
+    const std::string e = "Syntax error in HEX-File: Address ",
+                      limits =
+                          " lies beyond the memories (the image 0x0-0xFFFF, EEPROM "
+                          "0x810000-0x81FFFF, fuses 0x820000-0x82001F, lock bits "
+                          "0x830000-0x83001F, signature 0x840000-0x84001F). Line #2\n";
     const struct {
         const char* why;
         std::string contents;
         std::string message;
     } cases[] = {
-        {"just past the image", ":020000040001F9\n:0100000055AA\n",
-         e + "0x10000>0xFFFF. Line #2\n"},
-        {"just before the EEPROM", ":0200000400807A\n:01FFFF0055AC\n",
-         e + "0x80FFFF>0xFFFF. Line #2\n"},
-        {"just past the fuses", ":02000004008278\n:01002000558A\n",
-         e + "0x820020>0xFFFF. Line #2\n"},
+        {"just past the image", ":020000040001F9\n:0100000055AA\n", e + "0x10000" + limits},
+        {"just before the EEPROM", ":0200000400807A\n:01FFFF0055AC\n", e + "0x80FFFF" + limits},
+        {"just past the fuses", ":02000004008278\n:01002000558A\n", e + "0x820020" + limits},
         {"a record running past the lock bits", ":02000004008377\n:02001F00AABB7A\n",
-         e + "0x830020>0xFFFF. Line #2\n"},
-        {"past the signature", ":02000004008575\n:0100000055AA\n",
-         e + "0x850000>0xFFFF. Line #2\n"},
+         e + "0x830020" + limits},
+        {"past the signature", ":02000004008575\n:0100000055AA\n", e + "0x850000" + limits},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -385,11 +411,11 @@ TEST(HexReader, FusesLockBitsAndSignatureAreKeptApart) {
 TEST(HexReader, RecordsTheBytesEachMemoryWasGiven) {
     // Past the AT90S8515's 8 KiB of flash, where the image holds EEPROM data:
     // 0x2000 and 0x2001, 0x2010, 0x2001 once more, a record without bytes at
-    // 0x2020; in the flash, 0x0005, which no one asks of.
+    // 0x2020; in the flash, 0x0005.
     const std::string flash =
         ":02200000123498\n:01201000AA25\n:012001009945\n:00202000C0\n:010005007783\n";
-    std::bitset<65536> imageGiven;
-    imageGiven.set(0x2000).set(0x2001).set(0x2010);
+    AddressSet imageGiven(0x10000);
+    for (const std::size_t a : {0x2000, 0x2001, 0x2010, 0x0005}) imageGiven.set(a);
 
     for (const bool eeprom : {false, true}) {
         SCOPED_TRACE(eeprom ? "with EEPROM records" : "without EEPROM records");
@@ -398,8 +424,8 @@ TEST(HexReader, RecordsTheBytesEachMemoryWasGiven) {
                               : LoadText(flash);
         ASSERT_TRUE(load.ok) << load.messages;
         EXPECT_EQ(load.disassembler->imageGiven, imageGiven);
-        EXPECT_EQ(load.disassembler->eepromGiven,
-                  eeprom ? std::bitset<65536>().set(3) : std::bitset<65536>());
+        EXPECT_EQ(load.disassembler->eepromGiven.count(), eeprom ? 1u : 0u);
+        EXPECT_EQ(load.disassembler->eepromGiven.test(3), eeprom);
         EXPECT_EQ(load.disassembler->image[0x2001], 0x99);  // the later record wins
     }
 }

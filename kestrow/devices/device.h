@@ -51,6 +51,8 @@ struct Part {
     // What avr-gcc takes as -mmcu for the part: its name in lower case, or its
     // architecture where avr-gcc does not know the part.
     const char* gnuMcu;
+    // The fuse bytes the part has: 0 (the AT90S parts) to 6 (XMEGA).
+    std::uint8_t fuseBytes;
 
     bool ReducedCore() const { return std::string_view(family) == "avrtiny"; }
     bool Xmega() const { return std::string_view(family).starts_with("avrxmega"); }

@@ -6,6 +6,7 @@ The facts come from the tools Debian packages for AVR work, never from memory:
     file, and every part avra 1.4.2 lists;
   - flash and EEPROM sizes: avra's list where avra knows the part, else avr-libc's header
     (FLASHEND, E2END), each checked against the other and against avr-gcc's device-specs;
+    the number of fuse bytes: avr-libc's header (FUSE_MEMORY_SIZE);
     where SRAM starts: avr-libc (RAMSTART), else avra;
   - the architecture: avr-gcc's device-specs; avrdude's part id where it has one;
   - which instruction forms a part has: avra and avr-as (through avr-gcc -mmcu=PART) each
@@ -319,12 +320,12 @@ def table_source(parts):
         out.append("};")
     out += ["", "}  // namespace", "", "const Part partTable[] = {"]
     for part in parts:
-        out.append('    {"%s", "%s", %d, %d, %d, io%s, "%s", "%s", %s, "%s", 0x%X, %s, %d, %s, "%s"},' % (
+        out.append('    {"%s", "%s", %d, %d, %d, io%s, "%s", "%s", %s, "%s", 0x%X, %s, %d, %s, "%s", %d},' % (
             part["name"], part["id"], part["flash"], part["eeprom"], part["farBits"],
             part["name"], "|".join(sorted(part["lacking"])), part["family"],
             "true" if part["avraKnows"] else "false", "|".join(sorted(part["gnuLacking"])),
             part["sramStart"], part["dataNamesArray"] or "{}", part["vectorWords"],
-            part["vectorsArray"] or "{}", part["mmcu"]))
+            part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"]))
     out += ["};", "const std::size_t partCount = std::size(partTable);", "",
             'const char probedForms[] = "%s";' % "|".join(form_probes.KEYS),
             "// clang-format on", ""]
@@ -374,6 +375,7 @@ def describe(lower, sources, notes):
     if (libc.number("__AVR_HAVE_JMP_CALL__") == 1) != (part["vectorWords"] == 2):
         raise SystemExit("%s: jmp and call disagree with the architecture" % name)
     part["vectors"] = vector_table(part, libc, notes)
+    part["fuseBytes"] = libc.number("FUSE_MEMORY_SIZE") or 0
     part["dataNames"] = data_names(part, libc, notes)
     part["id"] = sources.ids.get(lower) or short_id(name)
     part["io"] = header_io(part, io_names(part, sources.files, sources.libc_of))

@@ -9,6 +9,10 @@ namespace {
 bool IsOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
+// What no DEVICE of the historic form is: "-" and options alike.
+bool IsOptionLike(const std::string& argument) {
+    return argument.starts_with('-');
+}
 
 // The device letter: m or M (MEGA, mega, ...) is the ATmega161, anything else
 // the AT90S8515; only the first character counts.
@@ -144,8 +148,7 @@ std::string UnknownPart(const std::string& name) {
 
 // The historic command line: no argument that looks like an option.
 bool HistoricShape(const std::vector<std::string>& arguments) {
-    return std::none_of(arguments.begin(), arguments.end(),
-                        [](const std::string& a) { return a.starts_with('-'); });
+    return std::none_of(arguments.begin(), arguments.end(), IsOptionLike);
 }
 
 }  // namespace
@@ -191,6 +194,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const std::size_t wanted = o.partGiven ? 1 : 2;
         if (o.positional.empty()) {
             error = "no HEXFILE given";
+        } else if (o.partGiven && o.positional.size() == 2 && IsOptionLike(o.positional[1])) {
+            // No DEVICE starts with '-': standard input again, or a name after "--".
+            const std::string& second = o.positional[1];
+            error = "'" + second + "' is a second HEXFILE" +
+                    (second == "-" ? " (standard input)" : " (after '--' no argument is an option)") +
+                    "; kestrow lists one file at a time";
         } else if (o.partGiven && o.positional.size() == 2) {
             error = "give either -p PART or a DEVICE letter, not both";
         } else if (o.positional.size() < wanted) {

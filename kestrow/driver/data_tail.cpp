@@ -1,5 +1,6 @@
 // Bytes beyond the device's flash are listed as EEPROM data.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -66,10 +67,11 @@ std::string FuseName(const Part& part, unsigned n) {
     return "fuse" + std::to_string(n);
 }
 
-void AppendNamedBytes(std::string& block, const SmallMemory& memory,
+// The bytes given below `count`, each by its name.
+void AppendNamedBytes(std::string& block, const SmallMemory& memory, std::size_t count,
                       const std::function<std::string(unsigned)>& name) {
     char value[] = "\t0x00\n";
-    for (unsigned n = 0; n < memory.bytes.size(); ++n) {
+    for (unsigned n = 0; n < std::min(memory.bytes.size(), count); ++n) {
         if (!(memory.given >> n & 1)) continue;
         WriteHexOfWidth<2>(value + 3, memory.bytes[n]);
         block += ";\t" + name(n) + value;
@@ -78,18 +80,35 @@ void AppendNamedBytes(std::string& block, const SmallMemory& memory,
 
 }  // namespace
 
+void Disassembler::WarnOfExtraFuses() {
+    const std::uint32_t beyond = part.fuseBytes < 32 ? fuses.given >> part.fuseBytes : 0;
+    if (beyond == 0) return;
+    const auto first = static_cast<unsigned>(part.fuseBytes + std::countr_zero(beyond));
+    const auto last = static_cast<unsigned>(part.fuseBytes + 31 - std::countl_zero(beyond));
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "warning: fuse bytes at 0x%X to 0x%X are given, the %s has %u; they are left "
+                  "out",
+                  static_cast<unsigned>(fuseFileAddress) + first,
+                  static_cast<unsigned>(fuseFileAddress) + last, part.name,
+                  unsigned{part.fuseBytes});
+    Report(message);
+}
+
 void Disassembler::AppendOtherMemories() {
-    if (fuses.given == 0 && lockBits.given == 0 && signature.given == 0) return;
+    const std::uint32_t namedFuses =
+        part.fuseBytes < 32 ? fuses.given & ((1u << part.fuseBytes) - 1) : fuses.given;
+    if (namedFuses == 0 && lockBits.given == 0 && signature.given == 0) return;
     std::string block = std::string(ruleLine) +
                         "\n; Fuses, lock bits and signature as the file gives them; they are\n"
                         "; no part of the listing that assembles.\n";
-    AppendNamedBytes(block, fuses, [&](unsigned n) { return FuseName(part, n); });
-    AppendNamedBytes(block, lockBits, [](unsigned n) {
+    AppendNamedBytes(block, fuses, part.fuseBytes, [&](unsigned n) { return FuseName(part, n); });
+    AppendNamedBytes(block, lockBits, smallMemorySize, [](unsigned n) {
         return n == 0 ? std::string("lock") : "lock" + std::to_string(n);
     });
     // avr-libc writes the signature's bytes last first: 0x0F 0x95 0x1E for 1E 95 0F.
     const auto count = static_cast<unsigned>(signature.bytes.size());
-    AppendNamedBytes(block, signature,
+    AppendNamedBytes(block, signature, smallMemorySize,
                      [&](unsigned n) { return "signature" + std::to_string(count - 1 - n); });
     AppendLine(block + ruleLine + "\n");
 }

@@ -35,6 +35,8 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Setting
       wordAddress(0),
       wordCount(0),
       labelFlags(part_.flashWords),
+      imageGiven(imageBytes()),
+      eepromGiven(eepromFileSize),
       listing(listing_),
       messages(settings_.messages ? settings_.messages : listing_),
       // A call may name a word beyond the flash that its destination bits reach.
@@ -55,14 +57,13 @@ Disassembler::Disassembler(const Part& part_, std::FILE* listing_, const Setting
 void Disassembler::Accept(MemoryImage&& memory) {
     imageLength = memory.flash.length;
     std::copy_n(memory.flash.bytes.begin(), memory.flash.length, image.begin());
-    imageGiven = memory.flash.given;
+    imageGiven = std::move(memory.flash.given);
     eepromRecordBytes.assign(memory.eeprom.bytes.begin(),
                              memory.eeprom.bytes.begin() + memory.eeprom.length);
-    eepromGiven = memory.eeprom.given;
+    eepromGiven = std::move(memory.eeprom.given);
     fuses = std::move(memory.fuses);
     lockBits = std::move(memory.lockBits);
     signature = std::move(memory.signature);
-    flashRanges = std::move(memory.flashRanges);
 }
 
 Disassembler::~Disassembler() {
@@ -94,10 +95,14 @@ bool Disassembler::Run(const std::string& name) {
         // two-word instruction cut by the end must read as avra writes them.
         std::fill(image.begin() + imageLength, image.end(), std::uint8_t{0xFF});
         if (!EepromFits()) return false;
+    } else if (settings.explain && part.eepromBytes == 0 && !eeprom.empty()) {
+        // An .eseg block that no assembler takes for the part: refused, as with -r.
+        if (!EepromFits()) return false;
     } else if (settings.explain && eeprom.size() > part.eepromBytes) {
         Report("warning: " + std::to_string(eeprom.size()) + " bytes of EEPROM data, the " +
                part.name + " has " + std::to_string(part.eepromBytes));
     }
+    WarnOfExtraFuses();
     DecodePass({});
     if (settings.readable) ReadableListing();
     PrefixLabels();

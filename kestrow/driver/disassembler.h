@@ -17,7 +17,7 @@
 #include "registry.h"
 #include "settings.h"
 #include "text_buffer.h"
-#include "word_set.h"
+#include "address_set.h"
 
 // Text of the first usage line and of the listing's first header line, and the
 // version it names, the one version --version and the manual pages give.
@@ -84,17 +84,15 @@ public:
     DecoderList decoders;
     std::vector<Line> lines;
     TextBuffer text;     // the text of every line
-    WordSet labelFlags;  // destinations, by word address
+    AddressSet labelFlags;  // destinations, by word address
 
     // Filled by LoadImage: the EEPROM-record bytes from EEPROM address 0 up
     // to one past the highest one given (0xFF where none was), and which
-    // EEPROM-record bytes and which image bytes past the part's flash (the
-    // EEPROM data of the image) the file gave; the fuses, lock bits and
-    // signature the file gave.
+    // EEPROM-record bytes and which image bytes the file gave; the fuses,
+    // lock bits and signature the file gave.
     std::vector<std::uint8_t> eepromRecordBytes;
-    std::bitset<65536> imageGiven, eepromGiven;
+    AddressSet imageGiven, eepromGiven;
     SmallMemory fuses, lockBits, signature;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> flashRanges;  // of bytes given
 
 private:
     // Opens the input and has the reader of `format` fill the image.
@@ -143,6 +141,8 @@ private:
     std::uint8_t FormOf(std::uint16_t word) const;
     // Refuses a round trip that avra cannot make; true when it can.
     bool RoundTripPossible();
+    // Warns of fuse bytes the part does not have, which the listing leaves out.
+    void WarnOfExtraFuses();
     // Lists the fuses, lock bits and signature the file gave, as comments.
     void AppendOtherMemories();
     void PrefixLabels();
@@ -170,7 +170,7 @@ private:
     std::FILE* messages;
     DecodeContext decodeContext;
     std::vector<std::uint8_t> eeprom;
-    WordSet called;                                 // the destinations of call and rcall
+    AddressSet called;                                 // the destinations of call and rcall
     std::set<const DataDefinition*> usedDataNames;  // the header defines them
     bool hasOptionalForms = false;
     std::bitset<256> optionalForms;   // the positions of the optional forms the part has

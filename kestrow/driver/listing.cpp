@@ -145,7 +145,7 @@ bool Disassembler::WriteLabel(char* at, std::int32_t address) const {
 
 void Disassembler::PrefixLabels() {
     const std::uint32_t skipped = labelPrefixLength - 1;
-    const WordSet::View labelled = labelFlags.view(), isCalled = called.view();
+    const AddressSet::View labelled = labelFlags.view(), isCalled = called.view();
     const bool fourDigits = labelDigits == 4;
     char* const all = text.data();
     for (Line& line : lines) {

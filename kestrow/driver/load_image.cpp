@@ -41,9 +41,13 @@ bool Disassembler::Load(InputFormat format) {
     if (!file) return cannotOpen();
 
     ByteReader in(file);
-    MemoryImage memory(imageBytes(), flashBytes(), settings.otherMemories);
-    memory.keepRanges = settings.readable;  // where the file leaves flash out
-    if (format == InputFormat::kAuto) format = RecognisedFormat(in);
+    MemoryImage memory(imageBytes(), settings.otherMemories);
+    long long blankLines = 0;
+    if (format == InputFormat::kAuto) {
+        const RecognisedInput recognised = RecogniseFormat(in);
+        format = recognised.format;
+        blankLines = recognised.blankLines;
+    }
     if (format == InputFormat::kBinary) {
         const BinaryRead read = ReadBinary(in, memory, flashBytes());
         if (!read.readable) return cannotOpen();
@@ -53,8 +57,9 @@ bool Disassembler::Load(InputFormat format) {
             return false;
         }
     } else {
-        const ReadResult read =
-            format == InputFormat::kSRecord ? ReadSRecords(in, memory) : ReadIntelHex(in, memory);
+        const ReadResult read = format == InputFormat::kSRecord
+                                    ? ReadSRecords(in, memory, blankLines)
+                                    : ReadIntelHex(in, memory, blankLines);
         if (read.kind == ReadResult::Kind::kUnreadable) return cannotOpen();
         if (read.kind == ReadResult::Kind::kFault) {
             Report(read.fault);

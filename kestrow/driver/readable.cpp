@@ -143,10 +143,8 @@ void Disassembler::ReadableListing() {
     // The vector table: at 0, or where the file's data begins when it leaves
     // word 0 out, as a bootloader's file does (its code moves the table there).
     vectorBase = 0;
-    if (!flashRanges.empty()) {
-        const std::uint32_t first = std::min_element(flashRanges.begin(), flashRanges.end())->first;
-        if (first > 0 && first / 2 < listed) vectorBase = first / 2;
-    }
+    if (const std::size_t first = imageGiven.first(); first > 0 && first / 2 < listed)
+        vectorBase = static_cast<std::uint32_t>(first / 2);
     for (std::size_t v = 0; v < std::max<std::size_t>(part.vectors.size(), 1); ++v)
         in.entries.push_back(vectorBase + static_cast<std::uint32_t>(v * part.vectorWords));
     in.lines = lines;
@@ -167,12 +165,10 @@ void Disassembler::ReadableListing() {
     }
 
     // Runs of erased or absent words: one comment each.
-    std::vector<std::uint8_t> given(listed, false);
-    for (const auto& [first, end] : flashRanges) {
-        const std::uint32_t from = std::min(first / 2, listed),
-                            to = std::min((end + 1) / 2, listed);
-        std::fill(given.begin() + from, given.begin() + std::max(from, to), std::uint8_t{1});
-    }
+    const auto given = [&](std::int32_t word) {
+        return imageGiven.test(2 * static_cast<std::size_t>(word)) ||
+               imageGiven.test(2 * static_cast<std::size_t>(word) + 1);
+    };
     const std::size_t n = lines.size();
     const auto blank = [&](std::size_t i) {
         return lines[i].words == 1 && flow.marks[i] == Mark::kUnreached &&
@@ -211,7 +207,7 @@ void Disassembler::ReadableListing() {
             std::size_t k = j;
             bool erased = false, absent = false;
             while (k < end && blank(k) && !labelFlags.test(lines[k].address)) {
-                (given[lines[k].address] ? erased : absent) = true;
+                (given(lines[k].address) ? erased : absent) = true;
                 ++k;
             }
             if (k - j >= skippedAtLeast) {

@@ -20,7 +20,7 @@ void Disassembler::RelabelSubroutines() {
             called.set(static_cast<std::size_t>(line.target));
     }
     if (called.none()) return;
-    const WordSet::View isCalled = called.view();
+    const AddressSet::View isCalled = called.view();
     char* const buffer = text.data();
     for (Line& line : lines) {
         char* at = buffer + line.start;

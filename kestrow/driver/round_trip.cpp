@@ -77,7 +77,7 @@ void Disassembler::RoundTrip() {
 
     std::vector<Line> rewritten;
     rewritten.reserve(lines.size() + 16);
-    WordSet starts(part.flashWords);  // the word addresses where a line begins
+    AddressSet starts(part.flashWords);  // the word addresses where a line begins
     for (const Line& line : lines) {
         if (exact(line)) {
             rewritten.push_back(line);

@@ -11,7 +11,6 @@ BinaryRead ReadBinary(ByteReader& in, MemoryImage& memory, std::uint32_t flashBy
         if (read.size < flashBytes) {
             const auto kept =
                 static_cast<std::uint32_t>(std::min<std::uint64_t>(block, flashBytes - read.size));
-            memory.Given(read.size, static_cast<std::uint32_t>(kept));
             memory.flash.Store(static_cast<std::uint32_t>(read.size), p, kept);
         }
         read.size += block;

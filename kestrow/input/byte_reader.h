@@ -19,6 +19,19 @@ public:
     int Next() { return Available() ? buffer_[next_++] : -1; }
     // The next byte without taking it, or -1.
     int Peek() { return Available() ? buffer_[next_] : -1; }
+    // The byte after the next one without taking either, or -1.
+    int PeekSecond() {
+        if (!Available()) return -1;
+        if (next_ + 1 == end_ && !ended_) {
+            // The block ends between the two: keep the first and read on behind it.
+            buffer_[0] = buffer_[next_];
+            next_ = 0;
+            const std::size_t more = std::fread(buffer_ + 1, 1, sizeof buffer_ - 1, in_);
+            end_ = 1 + more;
+            ended_ = more < sizeof buffer_ - 1;
+        }
+        return next_ + 1 < end_ ? buffer_[next_ + 1] : -1;
+    }
     // Takes the next byte only if it is `c`.
     bool Skip(unsigned char c) {
         if (!Available() || buffer_[next_] != c) return false;

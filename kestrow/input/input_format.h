@@ -13,17 +13,16 @@ enum class InputFormat {
     kBinary,    // raw flash bytes from address 0; never recognised, only asked for
 };
 
-// The format by its name on the command line: ihex, srec or binary.
-inline std::optional<InputFormat> InputFormatNamed(std::string_view name) {
-    if (name == "ihex") return InputFormat::kIntelHex;
-    if (name == "srec") return InputFormat::kSRecord;
-    if (name == "binary") return InputFormat::kBinary;
-    return std::nullopt;
-}
+// The format by its name on the command line, in any case: ihex, srec or binary.
+std::optional<InputFormat> InputFormatNamed(std::string_view name);
 
-// The first byte decides, and nothing is taken: 'S' starts an S-record file;
-// anything else, a blank line too, goes to the Intel HEX reader, whose
-// messages then say what is wrong.
-inline InputFormat RecognisedFormat(ByteReader& in) {
-    return in.Peek() == 'S' ? InputFormat::kSRecord : InputFormat::kIntelHex;
-}
+struct RecognisedInput {
+    InputFormat format;
+    long long blankLines;  // taken before the first byte that decided
+};
+
+// The first byte after any blank lines (LF or CR LF alone) decides: 'S'
+// starts an S-record file; anything else goes to the Intel HEX reader, whose
+// messages then say what is wrong. Only the blank lines are taken; both
+// readers pass them over, and count them, as these.
+RecognisedInput RecogniseFormat(ByteReader& in);

@@ -75,18 +75,21 @@ LineKind ReadLine(ByteReader& in, Record& record) {
 
 }  // namespace
 
-ReadResult ReadIntelHex(ByteReader& in, MemoryImage& memory) {
+ReadResult ReadIntelHex(ByteReader& in, MemoryImage& memory, long long lineNumber) {
     Record record;
-    std::uint64_t base = 0;    // from the last extended address record
-    long long lineNumber = 0;  // every physical line counts, blank ones too
+    std::uint64_t base = 0;  // from the last extended address record
+    // After an extended segment address record the offsets wrap inside the
+    // segment's 64 KiB; after a linear one they run on.
+    bool segmented = false;
     const auto highestImageAddress = static_cast<unsigned>(memory.flash.bytes.size() - 1);
-    char message[160];
+    char message[320];
 
     const auto fail = [&](const char* what) {
         std::snprintf(message, sizeof message, "%s%s. Line #%lld", syntaxError, what, lineNumber);
         return ReadResult{ReadResult::Kind::kFault, message};
     };
 
+    // Every physical line counts, blank ones too.
     for (LineKind line; (line = ReadLine(in, record)) != LineKind::none;) {
         // A file that opens but cannot be read (a directory, a failing disk)
         // is as unusable as one that does not open.
@@ -106,29 +109,39 @@ ReadResult ReadIntelHex(ByteReader& in, MemoryImage& memory) {
         const unsigned type = bytes[3];
 
         if (type != 0) {
-            // Of the other records only the extended address ones are acted on.
-            if ((type == 2 || type == 4) && count == 2) {
+            // Of the other records only the extended address ones are acted on,
+            // and one of another length would move the data after it elsewhere.
+            if (type == 2 || type == 4) {
+                if (count != 2) return fail("Extended address record length error");
                 if (!record.SumIsRight()) return fail("Bad checksum");
                 const std::uint64_t value = bytes[4] * 256 + bytes[5];
                 base = type == 2 ? value * 16 : value << 16;
+                segmented = type == 2;
             }
             continue;
         }
 
         std::uint64_t address = base + loadAddress;
-        memory.Given(address, count);
-        if (address + count <= memory.flash.bytes.size()) {
+        const bool wraps = segmented && loadAddress + count > 0x10000;
+        if (!wraps && address + count <= memory.flash.bytes.size()) {
             // The record lies in the image, as nearly every record does: all at once.
             memory.flash.Store(static_cast<std::uint32_t>(address), bytes + 4, count);
             if (!record.SumIsRight()) return fail("Bad checksum");
             continue;
         }
-        for (unsigned i = 0; i < count; ++i, ++address) {
-            const std::uint8_t byte = bytes[4 + i];
-            if (!memory.Store(address, byte)) {
-                char what[64];
-                std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
-                              static_cast<unsigned long long>(address), highestImageAddress);
+        for (unsigned i = 0; i < count; ++i) {
+            address = base + (wraps ? (loadAddress + i) & 0xFFFF : loadAddress + i);
+            if (!memory.Store(address, bytes[4 + i])) {
+                char what[256];
+                if (memory.otherMemories) {
+                    std::snprintf(what, sizeof what, "Address 0x%llX lies beyond the memories (%s)",
+                                  static_cast<unsigned long long>(address),
+                                  memory.Limits().c_str());
+                } else {
+                    std::snprintf(what, sizeof what,
+                                  "Address position found is to big 0x%llX>0x%X",
+                                  static_cast<unsigned long long>(address), highestImageAddress);
+                }
                 return fail(what);
             }
         }

@@ -1,5 +1,7 @@
 #include "memory_image.h"
 
+#include <cstdio>
+
 namespace {
 
 // Stores a byte of a small memory that starts at `start`; false when the
@@ -27,13 +29,24 @@ bool MemoryImage::StoreElsewhere(std::uint64_t address, std::uint8_t byte) {
            StoreSmall(signature, signatureFileAddress, address, byte);
 }
 
-void MemoryImage::NoteRange(std::uint64_t address, std::uint32_t count) {
-    const std::uint64_t end = std::min<std::uint64_t>(address + count, flash.bytes.size());
-    if (address >= end) return;
-    if (!flashRanges.empty() && flashRanges.back().second == address) {
-        flashRanges.back().second = static_cast<std::uint32_t>(end);  // the records run on
-    } else {
-        flashRanges.emplace_back(static_cast<std::uint32_t>(address),
-                                 static_cast<std::uint32_t>(end));
+std::string MemoryImage::Limits() const {
+    char limits[200];
+    std::snprintf(limits, sizeof limits, "the image 0x0-0x%X", 
+                  static_cast<unsigned>(flash.bytes.size() - 1));
+    std::string text = limits;
+    if (!otherMemories) return text;
+    const struct {
+        const char* name;
+        std::uint64_t start, size;
+    } others[] = {{"EEPROM", eepromFileAddress, eepromFileSize},
+                  {"fuses", fuseFileAddress, smallMemorySize},
+                  {"lock bits", lockFileAddress, smallMemorySize},
+                  {"signature", signatureFileAddress, smallMemorySize}};
+    for (const auto& m : others) {
+        std::snprintf(limits, sizeof limits, ", %s 0x%llX-0x%llX", m.name,
+                      static_cast<unsigned long long>(m.start),
+                      static_cast<unsigned long long>(m.start + m.size - 1));
+        text += limits;
     }
+    return text;
 }

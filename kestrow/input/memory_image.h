@@ -4,10 +4,12 @@
 #pragma once
 
 #include <algorithm>
-#include <bitset>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "address_set.h"
 
 // Where avr-gcc's tools put the other memories in a file of the whole ELF.
 inline constexpr std::uint64_t eepromFileAddress = 0x810000;
@@ -17,31 +19,25 @@ inline constexpr std::uint64_t signatureFileAddress = 0x840000;
 inline constexpr std::uint32_t eepromFileSize = 0x10000;
 // The fuses, lock bits and signature of any part fit in this many bytes.
 inline constexpr std::uint32_t smallMemorySize = 32;
-// Which bytes were given is kept below this address: the image bytes past the
-// flash of a part smaller than 64 KiB are EEPROM data.
-inline constexpr std::uint32_t watchedSize = 0x10000;
-
-// The bytes a file gives one memory. Which bytes were given is kept from
-// `watched` on: the caller asks only of the bytes that are EEPROM data.
+// The bytes a file gives one memory, and which it gives: as large as the
+// memory, whatever the number and order of the records that give them.
 struct Memory {
-    Memory(std::uint32_t size, std::uint32_t watched_) : bytes(size, 0xFF), watched(watched_) {}
+    explicit Memory(std::uint32_t size) : bytes(size, 0xFF), given(size) {}
 
     std::vector<std::uint8_t> bytes;  // erased where no record gives a byte
-    std::uint32_t watched;
-    std::bitset<watchedSize> given;
+    AddressSet given;
     std::uint32_t length = 0;  // one past the highest byte given
 
     void Store(std::uint32_t at, std::uint8_t byte) {
         bytes[at] = byte;
-        if (at >= watched && at < watchedSize) given[at] = true;
+        given.set(at);
         length = std::max(length, at + 1);
     }
     // `count` bytes from `at` on, as Store puts them one at a time.
     void Store(std::uint32_t at, const std::uint8_t* from, std::uint32_t count) {
         if (count == 0) return;
         std::copy_n(from, count, bytes.begin() + at);
-        for (std::uint32_t a = std::max(at, watched); a < std::min(at + count, watchedSize); ++a)
-            given[a] = true;
+        given.set(at, std::size_t{at} + count);
         length = std::max(length, at + count);
     }
 };
@@ -53,11 +49,10 @@ struct SmallMemory {
 };
 
 struct MemoryImage {
-    // An image of `imageBytes` for a part of `flashBytes`; the other memories
-    // only when they are asked for.
-    MemoryImage(std::uint32_t imageBytes, std::uint32_t flashBytes, bool otherMemories_)
-        : flash(imageBytes, flashBytes),
-          eeprom(otherMemories_ ? eepromFileSize : 0, 0),
+    // An image of `imageBytes`; the other memories only when they are asked for.
+    MemoryImage(std::uint32_t imageBytes, bool otherMemories_)
+        : flash(imageBytes),
+          eeprom(otherMemories_ ? eepromFileSize : 0),
           otherMemories(otherMemories_) {}
 
     // The byte at an address of the file: the image from 0, the other memories
@@ -69,15 +64,10 @@ struct MemoryImage {
         }
         return StoreElsewhere(address, byte);
     }
-    // Notes that the file gives `count` bytes from `address` (a record's),
-    // where the ranges are asked for.
-    void Given(std::uint64_t address, std::uint32_t count) {
-        if (keepRanges) NoteRange(address, count);
-    }
-    bool keepRanges = false;
+    // The addresses that hold a memory, for a message about one that does not:
+    // "the image 0x0-0xFFFF, EEPROM 0x810000-0x81FFFF, ...".
+    std::string Limits() const;
 
-    // The ranges of flash bytes the file gives, [first, last), as its records came.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> flashRanges;
     Memory flash;
     Memory eeprom;  // the EEPROM records, apart from the image's own EEPROM data
     SmallMemory fuses, lockBits, signature;
@@ -85,5 +75,4 @@ struct MemoryImage {
 
 private:
     bool StoreElsewhere(std::uint64_t address, std::uint8_t byte);
-    void NoteRange(std::uint64_t address, std::uint32_t count);
 };

@@ -67,11 +67,10 @@ LineKind ReadLine(ByteReader& in, Record& record) {
 
 }  // namespace
 
-ReadResult ReadSRecords(ByteReader& in, MemoryImage& memory) {
-    Record record;
-    long long lineNumber = 0;       // every physical line counts, empty ones too
+ReadResult ReadSRecords(ByteReader& in, MemoryImage& memory, long long lineNumber) {
+    Record record;  // every physical line counts, empty ones too
     std::uint64_t dataRecords = 0;  // S1, S2 and S3 so far, for S5 and S6 to count
-    char message[160];
+    char message[320];
 
     const auto fail = [&](const char* what) {
         std::snprintf(message, sizeof message, "%s%s. Line #%lld", syntaxError, what, lineNumber);
@@ -104,7 +103,6 @@ ReadResult ReadSRecords(ByteReader& in, MemoryImage& memory) {
         if (record.type >= 1 && record.type <= 3) {
             ++dataRecords;
             const unsigned data = count - 1 - addressLength;
-            memory.Given(address, data);
             if (address + data <= memory.flash.bytes.size()) {
                 // The record lies in the image, as nearly every record does: all at once.
                 memory.flash.Store(static_cast<std::uint32_t>(address), bytes + 1 + addressLength,
@@ -113,9 +111,10 @@ ReadResult ReadSRecords(ByteReader& in, MemoryImage& memory) {
             }
             for (unsigned i = 1 + addressLength; i < count; ++i, ++address) {
                 if (!memory.Store(address, bytes[i])) {
-                    char what[64];
-                    std::snprintf(what, sizeof what, "Address 0x%llX lies beyond the memories",
-                                  static_cast<unsigned long long>(address));
+                    char what[256];
+                    std::snprintf(what, sizeof what, "Address 0x%llX lies beyond the memories (%s)",
+                                  static_cast<unsigned long long>(address),
+                                  memory.Limits().c_str());
                     return fail(what);
                 }
             }

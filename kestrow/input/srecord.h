@@ -12,5 +12,5 @@
 // line is one record from its first byte on, ended by LF or CR LF; empty
 // lines are allowed and counted. The first fault ends the reading with one
 // message naming its line ("Syntax error in S-record file: WHAT. Line #N");
-// the caller then drops the image.
-ReadResult ReadSRecords(ByteReader& in, MemoryImage& memory);
+// the caller then drops the image. `lineNumber` lines were taken before.
+ReadResult ReadSRecords(ByteReader& in, MemoryImage& memory, long long lineNumber = 0);

@@ -1,5 +1,8 @@
 #include "syntax.h"
 
+#include <algorithm>
+#include <cctype>
+
 // avra 1.4.2: the chip maker's assembler language.
 const Syntax& AvraSyntax() {
     static const Syntax avra{
@@ -64,7 +67,13 @@ const Syntax& GnuSyntax() {
 }
 
 const Syntax* FindSyntax(std::string_view name) {
+    const auto sameIgnoringCase = [](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
+        });
+    };
     for (const Syntax* syntax : {&AvraSyntax(), &GnuSyntax()})
-        if (syntax->name == name) return syntax;
+        if (sameIgnoringCase(syntax->name, name)) return syntax;
     return nullptr;
 }

@@ -53,5 +53,5 @@ struct Syntax {
 
 const Syntax& AvraSyntax();
 const Syntax& GnuSyntax();
-// The syntax by its name, or null.
+// The syntax by its name in any case, or null.
 const Syntax* FindSyntax(std::string_view name);

@@ -128,9 +128,10 @@ TEST(Options, ShapesOfTheCommandLine) {
          "",
          "kestrow: unknown input format 'bogus'; the formats are ihex, srec and binary\n" + Hint(),
          failed},
-        {{"-i", "SREC", "-x", hex, "F"},
+        {{"-i", "SRECORD", "-x", hex, "F"},
          "",
-         "kestrow: unknown input format 'SREC'; the formats are ihex, srec and binary\n" + Hint(),
+         "kestrow: unknown input format 'SRECORD'; the formats are ihex, srec and binary\n" +
+             Hint(),
          failed},
         {{"-i", "srec", "-p", "m88"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
         {{"-p", "m328p"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},
@@ -158,6 +159,18 @@ TEST(Options, ShapesOfTheCommandLine) {
         {{"-pm161", hex, "M"},
          "",
          "kestrow: give either -p PART or a DEVICE letter, not both\n" + Hint(),
+         failed},
+        // No DEVICE starts with '-': standard input twice, a name after "--".
+        {{"-p", "m328p", "-", "-"},
+         "",
+         "kestrow: '-' is a second HEXFILE (standard input); kestrow lists one file at a time\n" +
+             Hint(),
+         failed},
+        {{"-p", "m328p", "--", hex, "--plain"},
+         "",
+         "kestrow: '--plain' is a second HEXFILE (after '--' no argument is an option); kestrow "
+         "lists one file at a time\n" +
+             Hint(),
          failed},
         // Options that take no value refuse one.
         {{"--help=yes", hex}, "", "kestrow: option '--help' takes no value\n" + Hint(), failed},
@@ -191,6 +204,11 @@ TEST(Options, ShapesOfTheCommandLine) {
         {{"--input=srec", srec, "F"}, "", "", 0},
         {{"--input-format", "ihex", hex, "F"}, "", "", 0},
         {{srec, "M", "--in=binary"}, "", "", 0},
+        // Values in any case, as part names are.
+        {{"-i", "SREC", srec, "F"}, "", "", 0},
+        {{"--input-format=Binary", "-p", "m88", srec}, "", "", 0},
+        {{"-s", "GNU", hex, "F"}, "", "", 0},
+        {{"--syntax=Avra", hex, "F"}, "", "", 0},
         // A round trip needs an assembler that knows the part.
         {{"-r", "-p", "x128a4u", hex},
          "",
@@ -356,19 +374,55 @@ TEST(Options, AnImageLargerThanThePartIsNamedAsSuch) {
     const std::string tooLarge =
         "kestrow: warning: the image holds 2048 bytes, more than the 1024 bytes of flash of the "
         "ATtiny10; check that -p names the part it is for\n";
-    const RunResult listed = Kestrow({"-p", "t10", hex});
-    EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.err,
-              tooLarge + "kestrow: warning: 1024 bytes of EEPROM data, the ATtiny10 has 0\n");
-    EXPECT_NE(listed.out.find("\t\t.eseg\n"), std::string::npos);
-    const RunResult roundTrip = Kestrow({"-r", "-p", "t10", hex});
-    EXPECT_EQ(roundTrip.status, failed);
-    EXPECT_EQ(roundTrip.out, "");
-    EXPECT_EQ(roundTrip.err, tooLarge +
-                                 "kestrow: 1024 bytes of EEPROM data do not fit the 0 bytes of "
-                                 "EEPROM of the ATtiny10\n");
+    // A part without EEPROM takes no EEPROM data, with or without a round trip:
+    // no assembler takes an .eseg block for it.
+    for (const bool roundTrip : {false, true}) {
+        SCOPED_TRACE(roundTrip ? "-r" : "");
+        const RunResult run = Kestrow(roundTrip ? std::vector<std::string>{"-r", "-p", "t10", hex}
+                                                : std::vector<std::string>{"-p", "t10", hex});
+        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, tooLarge +
+                               "kestrow: 1024 bytes of EEPROM data do not fit the 0 bytes of "
+                               "EEPROM of the ATtiny10\n");
+    }
     // Within flash and EEPROM together, the EEPROM warning alone: 1024 + 64 bytes for the ATtiny13.
     const std::string fits =
         dir.Write("b.hex", HexFile(Bytes(std::vector<std::uint16_t>(544, 0xE000))));
     EXPECT_EQ(Kestrow({"-p", "t13", fits}).err, "");
+}
+
+// Fuse bytes the part does not have are left out, with a warning; those it
+// has keep their names.
+TEST(Options, FuseBytesBeyondThePartsAreLeftOut) {
+    TempDir dir;
+    const std::string code = HexFile(Bytes(program));
+    const struct {
+        const char* part;
+        std::vector<std::uint8_t> fuses;
+        std::string named, absent, warning;
+    } cases[] = {
+        {"m328p", {0xE2, 0xD9, 0xFD}, ";\tlfuse\t0xE2\n;\thfuse\t0xD9\n;\tefuse\t0xFD\n;-", "fuse3",
+         ""},
+        {"m328p", {0xE2, 0xD9, 0xFD, 0x11, 0x22},
+         ";\tlfuse\t0xE2\n;\thfuse\t0xD9\n;\tefuse\t0xFD\n;-", "fuse3",
+         "kestrow: warning: fuse bytes at 0x820003 to 0x820004 are given, the ATmega328P has 3; "
+         "they are left out\n"},
+        {"t10", {0xFE, 0x00}, ";\tfuse\t0xFE\n;-", "fuse1",
+         "kestrow: warning: fuse bytes at 0x820001 to 0x820001 are given, the ATtiny10 has 1; "
+         "they are left out\n"},
+        {"x128a4u", {0, 1, 2, 3, 4, 5, 6}, ";\tfuse0\t0x00\n;\tfuse1\t0x01\n", "fuse6",
+         "kestrow: warning: fuse bytes at 0x820006 to 0x820006 are given, the ATxmega128A4U has "
+         "6; they are left out\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " " + std::to_string(c.fuses.size()));
+        const std::string hex =
+            dir.Write("f.hex", code + HexRecord(0, 4, {0x00, 0x82}) + HexRecord(0, 0, c.fuses));
+        const RunResult run = Kestrow({"-p", c.part, hex});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.warning);
+        EXPECT_NE(run.out.find(c.named), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(c.absent), std::string::npos) << run.out;
+    }
 }

@@ -24,7 +24,7 @@ struct Read {
 
 Read ReadBinaryText(const std::string& bytes, std::uint32_t flash = flashBytes) {
     return ReadText(bytes, [&](ByteReader& in) {
-        Read read{{}, MemoryImage(0x10000, flash, true)};
+        Read read{{}, MemoryImage(0x10000, true)};
         read.result = ReadBinary(in, read.memory, flash);
         return read;
     });
@@ -65,7 +65,7 @@ TEST(BinaryReader, EveryByteIsFlashFromAddressZero) {
         if (c.bytes.size() < 0x10000) {
             EXPECT_EQ(read.memory.flash.bytes[c.bytes.size()], 0xFF);
         }
-        EXPECT_EQ(read.memory.flash.given.count(), 0u);  // none past the flash
+        EXPECT_EQ(read.memory.flash.given.count(), c.bytes.size());
         EXPECT_EQ(read.memory.eeprom.length, 0u);
     }
 }
@@ -83,6 +83,7 @@ TEST(BinaryReader, AnInputLargerThanTheFlashIsCountedWhole) {
                               read.memory.flash.bytes.begin() + flashBytes),
                   bytes.substr(0, flashBytes));
         EXPECT_EQ(read.memory.flash.bytes[flashBytes], 0xFF);
-        EXPECT_EQ(read.memory.flash.given.count(), 0u);
+        EXPECT_EQ(read.memory.flash.given.count(), flashBytes);
+        EXPECT_FALSE(read.memory.flash.given.test(flashBytes));
     }
 }

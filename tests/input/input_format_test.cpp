@@ -101,7 +101,9 @@ TEST(InputFormats, EachFaultIsOneMessageAndNothingOnStandardOutput) {
         {"an address past the memories",
          {},
          s1 + "S30600850000551F\n",
-         s + "Address 0x850000 lies beyond the memories. Line #2\n"},
+         s + "Address 0x850000 lies beyond the memories (the image 0x0-0xFFFF, EEPROM "
+             "0x810000-0x81FFFF, fuses 0x820000-0x82001F, lock bits 0x830000-0x83001F, "
+             "signature 0x840000-0x84001F). Line #2\n"},
         {"a binary larger than the flash",
          {"-i", "binary"},
          std::string(1025, '\0'),
@@ -200,10 +202,6 @@ TEST(InputFormats, WithoutTheOptionTheFirstByteDecides) {
          {"-p", "m328p", dir.Write("a.bin", Binary(Bytes(program)))},
          "",
          "kestrow: " + h + "No record mark found. Line #1\n"},
-        {"an empty line before the first S-record",
-         {"-p", "m328p", dir.Write("b.srec", "\n" + programS19)},
-         "",
-         "kestrow: " + h + "No record mark found. Line #2\n"},
         {"S-records read as Intel HEX when asked",
          {"-i", "ihex", "-p", "m328p", srec},
          "",
@@ -225,6 +223,50 @@ TEST(InputFormats, WithoutTheOptionTheFirstByteDecides) {
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.status, failed);
     }
+}
+
+// Blank lines do not decide: the first byte after them does, and the reader
+// counts them as its own.
+TEST(InputFormats, BlankLinesBeforeTheFirstRecordAreCounted) {
+    TempDir dir;
+    const RunResult plain = Kestrow({"-p", "m328p", dir.Write("a.srec", programS19)});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const std::string blank : {"\n", "\r\n", "\n\r\n\n"}) {
+        SCOPED_TRACE(blank.size());
+        const RunResult run = Kestrow({"-p", "m328p", dir.Write("b.srec", blank + programS19)});
+        EXPECT_EQ(run.out, plain.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
+    const struct {
+        std::string contents, err;
+    } faults[] = {
+        {"\n\r\nS1050000\n", "kestrow: Syntax error in S-record file: "
+                               "Record shorter than its byte count. Line #3\n"},
+        {"\n\n:0100000001FF\n", "kestrow: Syntax error in HEX-File: Bad checksum. Line #3\n"},
+        // A carriage return alone ends no line: the S-record line starts with it.
+        {"\rS1050000\n", "kestrow: Syntax error in HEX-File: No record mark found. Line #1\n"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.err);
+        const RunResult run = Kestrow({"-p", "m328p", dir.Write("c", f.contents)});
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, f.err);
+        EXPECT_EQ(run.status, failed);
+    }
+}
+
+// Offsets after an extended segment address wrap inside the segment's 64 KiB:
+// on a part of 256 KiB, bytes at offset 0xFFFE of segment 0x1000 are at
+// 0x1FFFE and 0x10000 on.
+TEST(InputFormats, SegmentOffsetsWrapInsideTheSegment) {
+    TempDir dir;
+    const std::string hex = dir.Write(
+        "s.hex", HexRecord(0, 2, {0x10, 0x00}) + HexRecord(0xFFFE, 0, {0x11, 0x22, 0x33, 0x44}));
+    const RunResult run = Kestrow({"--plain", "-p", "m2560", hex});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("; 8000 4433\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("; FFFF 2211\n"), std::string::npos);
 }
 
 // What a reader filled reaches the image only from an input read to its end

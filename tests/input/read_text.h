@@ -12,9 +12,9 @@
 
 namespace test_support {
 
-// An image of 64 KiB for a part of 8 KiB of flash, as for the AT90S8515.
+// An image of 64 KiB, as for the AT90S8515.
 inline MemoryImage SmallPartImage(bool otherMemories = true) {
-    return MemoryImage(0x10000, 0x2000, otherMemories);
+    return MemoryImage(0x10000, otherMemories);
 }
 
 // Calls `read(ByteReader&)` on a file that holds `bytes`, and returns what it returns.

@@ -179,8 +179,10 @@ TEST(SRecordReader, EachAddressSizePutsItsBytesInTheirMemory) {
     EXPECT_EQ(m.flash.bytes[0x1000], 0x56);
     EXPECT_EQ(m.flash.bytes[0x2000], 0x78);
     EXPECT_EQ(m.flash.bytes[0x11], 0xFF);
-    EXPECT_TRUE(m.flash.given[0x2000]);
-    EXPECT_EQ(m.flash.given.count(), 1u);  // of flash bytes only those past the flash
+    EXPECT_TRUE(m.flash.given.test(0x2000));
+    EXPECT_TRUE(m.flash.given.test(0x1000));
+    EXPECT_FALSE(m.flash.given.test(0x11));
+    EXPECT_EQ(m.flash.given.count(), 3u);
     EXPECT_EQ(m.eeprom.length, 2u);
     EXPECT_EQ(m.eeprom.bytes[0], 0xAA);
     EXPECT_EQ(m.eeprom.bytes[1], 0xBB);
@@ -191,6 +193,9 @@ TEST(SRecordReader, EachAddressSizePutsItsBytesInTheirMemory) {
 }
 
 TEST(SRecordReader, AddressesPastTheMemoriesAreFaults) {
+    const std::string limits =
+        "(the image 0x0-0xFFFF, EEPROM 0x810000-0x81FFFF, fuses 0x820000-0x82001F, "
+        "lock bits 0x830000-0x83001F, signature 0x840000-0x84001F)";
     const struct {
         const char* why;
         std::string contents;
@@ -198,17 +203,17 @@ TEST(SRecordReader, AddressesPastTheMemoriesAreFaults) {
         std::string message;
     } cases[] = {
         {"a record running past the image", "S105FFFF556641\n", true,
-         e + "Address 0x10000 lies beyond the memories. Line #1"},
+         e + "Address 0x10000 lies beyond the memories " + limits + ". Line #1"},
         {"just before the EEPROM", s1 + "S20580FFFF5527\n", true,
-         e + "Address 0x80FFFF lies beyond the memories. Line #2"},
+         e + "Address 0x80FFFF lies beyond the memories " + limits + ". Line #2"},
         {"a record running past the fuses", "S3070082001FAABBF2\n", true,
-         e + "Address 0x820020 lies beyond the memories. Line #1"},
+         e + "Address 0x820020 lies beyond the memories " + limits + ". Line #1"},
         {"past the signature", "S30600850000551F\n", true,
-         e + "Address 0x850000 lies beyond the memories. Line #1"},
+         e + "Address 0x850000 lies beyond the memories " + limits + ". Line #1"},
         {"the top of the 32-bit addresses", "S307FFFFFFFFAABB97\n", true,
-         e + "Address 0xFFFFFFFF lies beyond the memories. Line #1"},
+         e + "Address 0xFFFFFFFF lies beyond the memories " + limits + ". Line #1"},
         {"EEPROM without the other memories", "S206810000AABB13\n", false,
-         e + "Address 0x810000 lies beyond the memories. Line #1"},
+         e + "Address 0x810000 lies beyond the memories (the image 0x0-0xFFFF). Line #1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

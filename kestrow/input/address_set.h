@@ -1,0 +1,63 @@
+// A set of addresses of one memory, as large as that memory: the bits of the
+// largest part would cost the smallest a clearing of 64 KiB.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class AddressSet {
+public:
+    explicit AddressSet(std::size_t size = 0) : bits_((size + 63) / 64, 0) {}
+
+    bool test(std::size_t address) const {
+        return address / 64 < bits_.size() && (bits_[address / 64] >> (address % 64) & 1);
+    }
+    // Addresses beyond the set are none of the memory's: setting one does nothing.
+    void set(std::size_t address) {
+        if (address / 64 < bits_.size()) bits_[address / 64] |= std::uint64_t{1} << (address % 64);
+    }
+    // [first, end), a block of bits at a time.
+    void set(std::size_t first, std::size_t end) {
+        end = std::min(end, 64 * bits_.size());
+        while (first < end) {
+            const std::size_t n = std::min<std::size_t>(64 - first % 64, end - first);
+            const std::uint64_t ones = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+            bits_[first / 64] |= ones << (first % 64);
+            first += n;
+        }
+    }
+    void reset() { bits_.assign(bits_.size(), 0); }
+    bool operator==(const AddressSet&) const = default;
+    bool none() const {
+        return std::all_of(bits_.begin(), bits_.end(), [](std::uint64_t b) { return b == 0; });
+    }
+    std::size_t count() const {
+        std::size_t n = 0;
+        for (const std::uint64_t b : bits_) n += static_cast<std::size_t>(std::popcount(b));
+        return n;
+    }
+    // The lowest address in the set, or `size` when it is empty.
+    std::size_t first() const {
+        for (std::size_t i = 0; i < bits_.size(); ++i) {
+            if (bits_[i]) return 64 * i + static_cast<std::size_t>(std::countr_zero(bits_[i]));
+        }
+        return 64 * bits_.size();
+    }
+
+    // The set as it stands, for loops that write text meanwhile: a reader
+    // whose pointers the writes cannot move.
+    struct View {
+        const std::uint64_t* bits;
+        std::size_t count;
+        bool test(std::size_t address) const {
+            return address / 64 < count && (bits[address / 64] >> (address % 64) & 1);
+        }
+    };
+    View view() const { return {bits_.data(), bits_.size()}; }
+
+private:
+    std::vector<std::uint64_t> bits_;
+};
