@@ -55,11 +55,15 @@ const Part* FindPart(std::string_view nameOrId) {
 std::vector<const Part*> NearestParts(std::string_view name, std::size_t most) {
     const std::string wanted = Lower(name);
     std::vector<std::pair<std::size_t, const Part*>> scored;
-    for (const Part& part : Parts()) {
-        const std::size_t d =
-            std::min(Distance(wanted, Lower(part.name)), Distance(wanted, Lower(part.shortId)));
-        scored.emplace_back(d, &part);
-    }
+    // The lengths alone tell a name far from every part: a suggestion must
+    // differ in less than half of it.
+    const auto near = [&](const std::string& candidate) {
+        const std::size_t gap = candidate.size() > wanted.size() ? candidate.size() - wanted.size()
+                                                                 : wanted.size() - candidate.size();
+        return 2 * gap <= wanted.size() ? Distance(wanted, candidate) : gap;
+    };
+    for (const Part& part : Parts())
+        scored.emplace_back(std::min(near(Lower(part.name)), near(Lower(part.shortId))), &part);
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<const Part*> nearest;

@@ -1,12 +1,16 @@
 // libFuzzer target: any bytes as a HEX file, through the reader and the whole
-// listing, for both devices; then as S-records and as a binary.
+// listing, for both devices; then as S-records and as a binary, as HEX and
+// S-records for the part of the largest flash, through both round trips, and
+// as the arguments of a command line.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "disassembler.h"
 
 namespace {
@@ -33,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the flow pass and the round trip for the part of the largest flash too:
     // the bytes are flash there, whatever they are.
     static const Part& largest = *FindPart("ATxmega384C3");
+    static const Part& mega2560 = *FindPart("ATmega2560");  // above 64 KiB, and avra knows it
     const struct {
         const Part& part;
         InputFormat format;
@@ -42,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {Atmega161(), InputFormat::kSRecord, false, AvraSyntax()},
         {Atmega161(), InputFormat::kBinary, false, AvraSyntax()},
         {largest, InputFormat::kBinary, true, GnuSyntax()},
+        {largest, InputFormat::kIntelHex, false, AvraSyntax()},
+        {largest, InputFormat::kSRecord, true, GnuSyntax()},
+        {mega2560, InputFormat::kAuto, true, AvraSyntax()},
     };
     for (const auto& run : runs) {
         Settings settings;
@@ -55,5 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Disassembler disassembler(run.part, sink, settings);
         disassembler.Run(path);
     }
+    // The bytes as arguments, split at each NUL.
+    std::vector<std::string> arguments(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            arguments.emplace_back();
+        } else {
+            arguments.back() += static_cast<char>(data[i]);
+        }
+    }
+    ParseCommandLine(arguments);
     return 0;
 }

@@ -1,0 +1,216 @@
+// The edges of the readable listing's rules, on images small enough to read:
+// what the register tracking follows (lpm Z+, adiw, movw, RAMPZ), where text
+// begins and ends, which lines carry vector names, a data run at the image's end.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing_support.h"
+#include "support.h"
+
+using namespace test_support;
+
+namespace {
+
+const std::string kestrow = KESTROW_BINARY;
+
+// The words of the instructions the images are made of.
+std::uint16_t Ldi(unsigned r, unsigned k) {
+    return static_cast<std::uint16_t>(0xE000 | (k & 0xF0) << 4 | (r - 16) << 4 | (k & 0x0F));
+}
+std::uint16_t Rjmp(unsigned from, unsigned to) {
+    return static_cast<std::uint16_t>(0xC000 | ((to - from - 1) & 0x0FFF));
+}
+std::uint16_t LpmZ(unsigned r, bool increment) {
+    return static_cast<std::uint16_t>(0x9004 | r << 4 | (increment ? 1 : 0));
+}
+std::uint16_t Adiw(unsigned low, unsigned k) {  // low: 24, 26, 28 or 30
+    return static_cast<std::uint16_t>(0x9600 | (k & 0x30) << 2 | (low - 24) / 2 << 4 | (k & 0x0F));
+}
+std::uint16_t Movw(unsigned d, unsigned r) {
+    return static_cast<std::uint16_t>(0x0100 | d / 2 << 4 | r / 2);
+}
+std::uint16_t Out(unsigned a, unsigned r) {
+    return static_cast<std::uint16_t>(0xB800 | (a & 0x30) << 5 | r << 4 | (a & 0x0F));
+}
+constexpr std::uint16_t nop = 0x0000, reti = 0x9518, lpm = 0x95C8, elpm = 0x95D8;
+
+// An ATtiny13 image: rjmp to `main` at word 0, reti in the other nine vectors,
+// then `words` from word 10 on.
+std::vector<std::uint16_t> Tiny13(unsigned main, const std::vector<std::uint16_t>& words) {
+    std::vector<std::uint16_t> image = {Rjmp(0, main)};
+    image.resize(10, reti);
+    image.insert(image.end(), words.begin(), words.end());
+    return image;
+}
+
+std::string List(const std::string& part, const std::string& hexText) {
+    TempDir dir;
+    const RunResult run = RunProgram({kestrow, "-p", part, dir.Write("image.hex", hexText)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return run.out;
+}
+
+// The line whose comment begins with the word address `address` (four digits).
+std::string LineAt(const std::string& listing, unsigned address) {
+    char comment[16];
+    std::snprintf(comment, sizeof comment, "; %04X", address);
+    for (std::size_t at = 0; (at = listing.find(comment, at)) != std::string::npos; ++at) {
+        const std::size_t begin = listing.rfind('\n', at) + 1;
+        const char after = listing[at + 6];
+        if (after == ' ' || after == '\n' || after == '\t')
+            return listing.substr(begin, listing.find('\n', at) - begin);
+    }
+    return "";
+}
+
+bool IsData(const std::string& line) {
+    return line.find(".db\t") != std::string::npos;
+}
+
+}  // namespace
+
+// Words 10 and 12 of an ATtiny13 are nop words that only the program reads;
+// word 11 jumps over 12. Which of them list as data tells where the tracker
+// took Z to point.
+TEST(FlowEdges, TheRegisterTrackingFollowsZ) {
+    const struct {
+        const char* why;
+        std::vector<std::uint16_t> code;  // from word 13 on
+        bool tenIsData, twelveIsData;
+    } cases[] = {
+        // Z = byte 21 (word 10's high byte); each lpm Z+ moves it on, the fourth
+        // reads byte 24, word 12.
+        {"lpm Z+ moves Z",
+         {Ldi(30, 21), Ldi(31, 0), LpmZ(24, true), LpmZ(24, true), LpmZ(24, true),
+          LpmZ(24, true)},
+         true, true},
+        {"lpm Z does not",
+         {Ldi(30, 21), Ldi(31, 0), LpmZ(24, false), LpmZ(24, false), LpmZ(24, false),
+          LpmZ(24, false)},
+         true, false},
+        // Z = byte 20 + 4.
+        {"adiw adds to Z", {Ldi(30, 20), Ldi(31, 0), Adiw(30, 4), lpm}, false, true},
+        // r25:r24 = 24, then copied to Z.
+        {"movw copies a pair", {Ldi(24, 24), Ldi(25, 0), Movw(30, 24), lpm}, false, true},
+        {"movw of an unknown pair", {Ldi(30, 24), Ldi(31, 0), Movw(30, 26), lpm}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::uint16_t> words = {nop, Rjmp(11, 13), nop};
+        words.insert(words.end(), c.code.begin(), c.code.end());
+        const unsigned end = 13 + static_cast<unsigned>(c.code.size());
+        words.push_back(Rjmp(end, end));
+        const std::string listing = List("t13", HexFile(Bytes(Tiny13(11, words))));
+        EXPECT_EQ(IsData(LineAt(listing, 10)), c.tenIsData) << listing;
+        EXPECT_EQ(IsData(LineAt(listing, 12)), c.twelveIsData) << listing;
+        EXPECT_FALSE(IsData(LineAt(listing, 11)));
+    }
+}
+
+// elpm reads at RAMPZ:Z: on an ATmega1284P, with RAMPZ 1 and Z 0x0098, the
+// nop at byte 0x10098 (word 0x804C) is data and the one at byte 0x0098 (word
+// 0x004C, which the program jumps over) is not. Reached code stands before
+// each, so that each is a run of its own.
+TEST(FlowEdges, ElpmReadsThroughRampz) {
+    constexpr unsigned rampz = 0x3B;
+    std::vector<std::uint16_t> words = {0x940C, 70};  // jmp 70
+    words.resize(70, 0xFFFF);                        // erased vectors
+    for (const std::uint16_t w : {Ldi(16, 1), Out(rampz, 16), Ldi(30, 0x98), Ldi(31, 0x00), elpm,
+                                  Rjmp(75, 77), nop, std::uint16_t{0x940C}, std::uint16_t{0x804B}})
+        words.push_back(w);
+    const auto listing = [&] {
+        // rjmp to itself at word 0x804B, the nop after it.
+        return List("m1284p", HexFile(Bytes(words)) + HexRecord(0, 4, {0x00, 0x01}) +
+                                  HexRecord(0x0096, 0, Bytes({0xCFFF, nop})));
+    };
+    const std::string with = listing();
+    EXPECT_TRUE(IsData(LineAt(with, 0x804C))) << with;
+    EXPECT_FALSE(IsData(LineAt(with, 0x004C))) << with;
+    // Without the out, RAMPZ is 0: the other way round.
+    words[71] = nop;
+    const std::string without = listing();
+    EXPECT_FALSE(IsData(LineAt(without, 0x804C))) << without;
+    EXPECT_TRUE(IsData(LineAt(without, 0x004C))) << without;
+}
+
+// Bytes a program reads, as a data row: runs of three string bytes or more
+// (0x20 to 0x7E but quotes and the backslash) are text, shorter runs and the
+// bytes around them numbers.
+TEST(FlowEdges, TextBeginsAtBlankAndEndsAtTilde) {
+    const std::string bytes("\x1F"
+                            "ab\x1F"
+                            " cd\x7F"
+                            "ef~\0",
+                            12);
+    std::vector<std::uint16_t> words;
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        words.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                   static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm, Rjmp(19, 19)}) words.push_back(w);
+    const std::string listing = List("t13", HexFile(Bytes(Tiny13(16, words))));
+    EXPECT_EQ(LineAt(listing, 10),
+              "\t\t.db\t0x1F, 0x61, 0x62, 0x1F, \" cd\", 0x7F, \"ef~\", 0x00\t\t; 000A")
+        << listing;
+}
+
+// Bytes nobody reads are data when they hold text: four printable characters
+// or more (a blank and a tilde among them), then a zero byte.
+TEST(FlowEdges, UnreadBytesAreDataWhenTheyHoldText) {
+    const struct {
+        std::string text;
+        bool data;
+    } cases[] = {
+        {std::string("a b~\0\0", 6), true},
+        {std::string("\tb\r\n\0\0", 6), true},
+        {std::string("\0abc\0\0", 6), false},  // three are no text
+        {std::string("ab\x7F"
+                     "c\0\0",
+                     6),
+         false},
+        {std::string("ab\x1F"
+                     "c\0\0",
+                     6),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::uint16_t> words;
+        for (std::size_t i = 0; i < c.text.size(); i += 2)
+            words.push_back(
+                static_cast<std::uint16_t>(static_cast<std::uint8_t>(c.text[i]) |
+                                           static_cast<std::uint8_t>(c.text[i + 1]) << 8));
+        words.push_back(Rjmp(13, 13));
+        const std::string listing = List("t13", HexFile(Bytes(Tiny13(13, words))));
+        // One row, or three instructions.
+        EXPECT_EQ(IsData(LineAt(listing, 10)), c.data) << listing;
+        for (unsigned a = 11; a < 13; ++a) EXPECT_EQ(LineAt(listing, a).empty(), c.data) << a;
+    }
+}
+
+// The vector names go on the lines of the table, its first and its last, and
+// on no line after it.
+TEST(FlowEdges, VectorNamesFromTheFirstToTheLastVector) {
+    std::vector<std::uint16_t> words(10);
+    for (unsigned v = 0; v < 10; ++v) words[v] = Rjmp(v, 10);
+    words.push_back(reti);
+    words.push_back(Rjmp(11, 10));
+    const std::string listing = List("t13", HexFile(Bytes(words)));
+    EXPECT_EQ(LineAt(listing, 0), "\t\trjmp\tavr000A\t\t; 0000 C009\t; RESET");
+    EXPECT_EQ(LineAt(listing, 1), "\t\trjmp\tavr000A\t\t; 0001 C008\t; INT0");
+    EXPECT_EQ(LineAt(listing, 9), "\t\trjmp\tavr000A\t\t; 0009 C000\t; ADC");
+    EXPECT_EQ(LineAt(listing, 10), "avr000A:\treti\t\t\t\t; 000A 9518");
+    EXPECT_EQ(LineAt(listing, 11), "\t\trjmp\tavr000A\t\t; 000B CFFE");
+}
+
+// A table at the end of the image whose last word alone is read is data up to
+// that word.
+TEST(FlowEdges, ADataRunEndsWithTheImage) {
+    const std::vector<std::uint16_t> words = {Ldi(30, 30), Ldi(31, 0), lpm, Rjmp(13, 13), nop,
+                                              nop};
+    const std::string listing = List("t13", HexFile(Bytes(Tiny13(10, words))));
+    EXPECT_EQ(LineAt(listing, 14), "\t\t.db\t0x00, 0x00, 0x00, 0x00\t\t; 000E") << listing;
+}
