@@ -197,9 +197,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (o.partGiven && o.positional.size() == 2 && IsOptionLike(o.positional[1])) {
             // No DEVICE starts with '-': standard input again, or a name after "--".
             const std::string& second = o.positional[1];
-            error = "'" + second + "' is a second HEXFILE" +
-                    (second == "-" ? " (standard input)" : " (after '--' no argument is an option)") +
-                    "; kestrow lists one file at a time";
+            error =
+                "'" + second + "' is a second HEXFILE" +
+                (second == "-" ? " (standard input)" : " (after '--' no argument is an option)") +
+                "; kestrow lists one file at a time";
         } else if (o.partGiven && o.positional.size() == 2) {
             error = "give either -p PART or a DEVICE letter, not both";
         } else if (o.positional.size() < wanted) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "address_set.h"
 #include "device.h"
 #include "instruction.h"
 #include "line.h"
@@ -17,7 +18,6 @@
 #include "registry.h"
 #include "settings.h"
 #include "text_buffer.h"
-#include "address_set.h"
 
 // Text of the first usage line and of the listing's first header line, and the
 // version it names, the one version --version and the manual pages give.
@@ -83,7 +83,7 @@ public:
     std::string fileName;
     DecoderList decoders;
     std::vector<Line> lines;
-    TextBuffer text;     // the text of every line
+    TextBuffer text;        // the text of every line
     AddressSet labelFlags;  // destinations, by word address
 
     // Filled by LoadImage: the EEPROM-record bytes from EEPROM address 0 up
@@ -170,7 +170,7 @@ private:
     std::FILE* messages;
     DecodeContext decodeContext;
     std::vector<std::uint8_t> eeprom;
-    AddressSet called;                                 // the destinations of call and rcall
+    AddressSet called;                              // the destinations of call and rcall
     std::set<const DataDefinition*> usedDataNames;  // the header defines them
     bool hasOptionalForms = false;
     std::bitset<256> optionalForms;   // the positions of the optional forms the part has

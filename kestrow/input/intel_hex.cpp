@@ -138,8 +138,7 @@ ReadResult ReadIntelHex(ByteReader& in, MemoryImage& memory, long long lineNumbe
                                   static_cast<unsigned long long>(address),
                                   memory.Limits().c_str());
                 } else {
-                    std::snprintf(what, sizeof what,
-                                  "Address position found is to big 0x%llX>0x%X",
+                    std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
                                   static_cast<unsigned long long>(address), highestImageAddress);
                 }
                 return fail(what);

@@ -68,7 +68,7 @@ LineKind ReadLine(ByteReader& in, Record& record) {
 }  // namespace
 
 ReadResult ReadSRecords(ByteReader& in, MemoryImage& memory, long long lineNumber) {
-    Record record;  // every physical line counts, empty ones too
+    Record record;                  // every physical line counts, empty ones too
     std::uint64_t dataRecords = 0;  // S1, S2 and S3 so far, for S5 and S6 to count
     char message[320];
 

@@ -85,13 +85,14 @@ TEST(FlowEdges, TheRegisterTrackingFollowsZ) {
         // Z = byte 21 (word 10's high byte); each lpm Z+ moves it on, the fourth
         // reads byte 24, word 12.
         {"lpm Z+ moves Z",
-         {Ldi(30, 21), Ldi(31, 0), LpmZ(24, true), LpmZ(24, true), LpmZ(24, true),
-          LpmZ(24, true)},
-         true, true},
+         {Ldi(30, 21), Ldi(31, 0), LpmZ(24, true), LpmZ(24, true), LpmZ(24, true), LpmZ(24, true)},
+         true,
+         true},
         {"lpm Z does not",
          {Ldi(30, 21), Ldi(31, 0), LpmZ(24, false), LpmZ(24, false), LpmZ(24, false),
           LpmZ(24, false)},
-         true, false},
+         true,
+         false},
         // Z = byte 20 + 4.
         {"adiw adds to Z", {Ldi(30, 20), Ldi(31, 0), Adiw(30, 4), lpm}, false, true},
         // r25:r24 = 24, then copied to Z.
@@ -118,7 +119,7 @@ TEST(FlowEdges, TheRegisterTrackingFollowsZ) {
 TEST(FlowEdges, ElpmReadsThroughRampz) {
     constexpr unsigned rampz = 0x3B;
     std::vector<std::uint16_t> words = {0x940C, 70};  // jmp 70
-    words.resize(70, 0xFFFF);                        // erased vectors
+    words.resize(70, 0xFFFF);                         // erased vectors
     for (const std::uint16_t w : {Ldi(16, 1), Out(rampz, 16), Ldi(30, 0x98), Ldi(31, 0x00), elpm,
                                   Rjmp(75, 77), nop, std::uint16_t{0x940C}, std::uint16_t{0x804B}})
         words.push_back(w);
@@ -141,11 +142,12 @@ TEST(FlowEdges, ElpmReadsThroughRampz) {
 // (0x20 to 0x7E but quotes and the backslash) are text, shorter runs and the
 // bytes around them numbers.
 TEST(FlowEdges, TextBeginsAtBlankAndEndsAtTilde) {
-    const std::string bytes("\x1F"
-                            "ab\x1F"
-                            " cd\x7F"
-                            "ef~\0",
-                            12);
+    const std::string bytes(
+        "\x1F"
+        "ab\x1F"
+        " cd\x7F"
+        "ef~\0",
+        12);
     std::vector<std::uint16_t> words;
     for (std::size_t i = 0; i < bytes.size(); i += 2)
         words.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) |
@@ -209,8 +211,7 @@ TEST(FlowEdges, VectorNamesFromTheFirstToTheLastVector) {
 // A table at the end of the image whose last word alone is read is data up to
 // that word.
 TEST(FlowEdges, ADataRunEndsWithTheImage) {
-    const std::vector<std::uint16_t> words = {Ldi(30, 30), Ldi(31, 0), lpm, Rjmp(13, 13), nop,
-                                              nop};
+    const std::vector<std::uint16_t> words = {Ldi(30, 30), Ldi(31, 0), lpm, Rjmp(13, 13), nop, nop};
     const std::string listing = List("t13", HexFile(Bytes(Tiny13(10, words))));
     EXPECT_EQ(LineAt(listing, 14), "\t\t.db\t0x00, 0x00, 0x00, 0x00\t\t; 000E") << listing;
 }
