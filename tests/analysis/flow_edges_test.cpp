@@ -215,3 +215,24 @@ TEST(FlowEdges, ADataRunEndsWithTheImage) {
     const std::string listing = List("t13", HexFile(Bytes(Tiny13(10, words))));
     EXPECT_EQ(LineAt(listing, 14), "\t\t.db\t0x00, 0x00, 0x00, 0x00\t\t; 000E") << listing;
 }
+
+// Text is looked for in the unreached words alone: plausible code before a
+// reached line whose bytes read as text stays code.
+TEST(FlowEdges, TextIsLookedForInTheRunAlone) {
+    // Word 10 (ori r22, 0x21) is reached by nothing; words 11 to 13, reached
+    // from the reset vector, read "cd", "ef", 0.
+    const std::vector<std::uint16_t> words = {0x6261, 0x6463, 0x6665, 0x0000, Rjmp(14, 14)};
+    const std::string listing = List("t13", HexFile(Bytes(Tiny13(11, words))));
+    EXPECT_EQ(LineAt(listing, 10), "\t\tori\tr22, 0x21\t\t; 000A 6261") << listing;
+}
+
+// Erased flash at the end of the image is left out with no .org after it.
+TEST(FlowEdges, ErasedFlashAtTheEndNeedsNoOrg) {
+    std::vector<std::uint16_t> words = {Rjmp(10, 10)};
+    words.resize(words.size() + 12, 0xFFFF);
+    const std::string listing = List("t13", HexFile(Bytes(Tiny13(10, words))));
+    EXPECT_NE(
+        listing.find("; 12 words of erased flash, from word 000B, are left out\n\n\t\t.exit\n"),
+        std::string::npos)
+        << listing;
+}
