@@ -11,50 +11,50 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "disassembler.h"
+#include "image.h"
 #include "support.h"
 
-using test_support::MemoryStream;
 using test_support::TempDir;
 
 namespace {
 
+// What the input stage makes of a HEX file for the AT90S8515: an image of
+// 64 KiB whose bytes past 8 KiB are EEPROM data.
 struct Load {
     bool ok = false;
-    std::string messages;
-    std::unique_ptr<Disassembler> disassembler;
+    std::string messages;        // the fault, as the listing prints it
+    std::optional<Image> image;  // none after a fault
+
+    std::uint32_t length() const { return image ? image->length() : 0; }
+    std::uint8_t operator[](std::size_t at) const { return image->flash.bytes[at]; }
 };
 
-// Changes the reader's settings before a load.
-using SetUp = std::function<void(Disassembler&)>;
+struct Options {
+    bool otherMemories = false;  // EEPROM, fuses, lock bits, signature at avr-gcc's addresses
+    bool dashIsStandardInput = false;
+};
 
-Load LoadFile(const std::string& path, const Settings& settings = {},
-              const SetUp& setUp = nullptr) {
+Load LoadFile(const std::string& path, const Options& options = {}) {
+    const Source source{path, options.dashIsStandardInput && path == "-"};
+    Loaded loaded = LoadImage(source, InputFormat::kIntelHex,
+                              {0x10000, 0x2000, "AT90S8515", options.otherMemories});
     Load load;
-    MemoryStream out;
-    load.disassembler = std::make_unique<Disassembler>(At90s8515(), out.get(), settings);
-    load.disassembler->fileName = path;
-    if (setUp) setUp(*load.disassembler);
-    load.ok = load.disassembler->LoadHexFile();
-    load.messages = out.Text();
+    load.ok = loaded.image.has_value();
+    if (!load.ok) load.messages = loaded.message + "\n";
+    load.image = std::move(loaded.image);
     return load;
 }
 
-Load LoadText(const std::string& contents, const Settings& settings = {},
-              const SetUp& setUp = nullptr) {
+Load LoadText(const std::string& contents, const Options& options = {}) {
     TempDir dir;
-    return LoadFile(dir.Write("image.hex", contents), settings, setUp);
+    return LoadFile(dir.Write("image.hex", contents), options);
 }
 
-Settings KeepOtherMemories() {
-    Settings settings;
-    settings.otherMemories = true;
-    return settings;
-}
-const Settings KeepEepromRecords = KeepOtherMemories();
+const Options KeepEepromRecords{.otherMemories = true};
 
 // Far longer than any record: such lines are still counted and checked.
 const std::size_t megabyte = 1 << 20;
@@ -151,7 +151,7 @@ TEST(HexReader, MalformedFilesGetTheirOneMessageWithTheLineNumber) {
         const Load load = LoadText(c.contents);
         EXPECT_FALSE(load.ok);
         EXPECT_EQ(load.messages, c.message);
-        EXPECT_EQ(load.disassembler->imageLength, 0u);
+        EXPECT_EQ(load.length(), 0u);
     }
 }
 
@@ -197,10 +197,10 @@ TEST(HexReader, AcceptsTheLayoutsFoundInRealFiles) {
         const Load load = LoadText(c.contents);
         ASSERT_TRUE(load.ok) << load.messages;
         EXPECT_EQ(load.messages, "");
-        EXPECT_EQ(load.disassembler->imageLength, 2u);
-        EXPECT_EQ(load.disassembler->image[0], 0x12);
-        EXPECT_EQ(load.disassembler->image[1], 0x34);
-        EXPECT_EQ(load.disassembler->image[2], 0x00);  // past the loaded bytes: as constructed
+        EXPECT_EQ(load.length(), 2u);
+        EXPECT_EQ(load[0], 0x12);
+        EXPECT_EQ(load[1], 0x34);
+        EXPECT_EQ(load[2], 0xFF);  // past the loaded bytes: erased
     }
 }
 
@@ -213,8 +213,8 @@ TEST(HexReader, CarriageReturnAndLineFeedMayFallInDifferentReadBlocks) {
             const std::string blanks(crAt - 15, ' ');  // the record has 14 digits
             const Load load = LoadText(":" + blanks + "020000001234B8\r\n:00000001FF\r\n");
             ASSERT_TRUE(load.ok) << load.messages;
-            EXPECT_EQ(load.disassembler->imageLength, 2u);
-            EXPECT_EQ(load.disassembler->image[1], 0x34);
+            EXPECT_EQ(load.length(), 2u);
+            EXPECT_EQ(load[1], 0x34);
         }
     }
 }
@@ -231,8 +231,8 @@ TEST(HexReader, TheLongestRecordLoadsAndOneDigitMoreDoesNot) {
 
     const Load load = LoadText(digits + "\n");
     ASSERT_TRUE(load.ok) << load.messages;
-    EXPECT_EQ(load.disassembler->imageLength, 255u);
-    for (unsigned b = 1; b <= 255; ++b) EXPECT_EQ(load.disassembler->image[b - 1], b);
+    EXPECT_EQ(load.length(), 255u);
+    for (unsigned b = 1; b <= 255; ++b) EXPECT_EQ(load[b - 1], b);
 
     EXPECT_EQ(LoadText(digits + "0\n").messages,
               "Syntax error in HEX-File: Data record length error. Line #1\n");
@@ -259,18 +259,18 @@ TEST(HexReader, ImageLengthIsOnePastTheHighestByteStored) {
         SCOPED_TRACE(c.why);
         const Load load = LoadText(c.contents);
         ASSERT_TRUE(load.ok) << load.messages;
-        EXPECT_EQ(load.disassembler->imageLength, c.length);
+        EXPECT_EQ(load.length(), c.length);
     }
 
     // The gap between the two out-of-order records reads as erased flash.
     const Load load = LoadText(cases[0].contents);
-    const std::uint8_t* image = load.disassembler->image.data();
+    const std::uint8_t* image = load.image->flash.bytes.data();
     EXPECT_EQ(image[0x00], 0x10);
     EXPECT_EQ(image[0x0F], 0x1F);
     EXPECT_TRUE(std::all_of(image + 0x10, image + 0x100, [](std::uint8_t b) { return b == 0xFF; }));
     EXPECT_EQ(image[0x100], 0x00);
     EXPECT_EQ(image[0x10F], 0x0F);
-    EXPECT_EQ(image[0x110], 0x00);
+    EXPECT_EQ(image[0x110], 0xFF);
 }
 
 TEST(HexReader, ExtendedSegmentAddressMovesTheRecordsAfterIt) {
@@ -278,11 +278,11 @@ TEST(HexReader, ExtendedSegmentAddressMovesTheRecordsAfterIt) {
     const Load load =
         LoadText(":020000020010EC\n:020000001234B8\n:020000020100FB\n:0100000056A9\n" + endRecord);
     ASSERT_TRUE(load.ok) << load.messages;
-    EXPECT_EQ(load.disassembler->imageLength, 0x1001u);
-    EXPECT_EQ(load.disassembler->image[0x100], 0x12);
-    EXPECT_EQ(load.disassembler->image[0x101], 0x34);
-    EXPECT_EQ(load.disassembler->image[0x1000], 0x56);
-    EXPECT_EQ(load.disassembler->image[0x000], 0xFF);
+    EXPECT_EQ(load.length(), 0x1001u);
+    EXPECT_EQ(load[0x100], 0x12);
+    EXPECT_EQ(load[0x101], 0x34);
+    EXPECT_EQ(load[0x1000], 0x56);
+    EXPECT_EQ(load[0x000], 0xFF);
 }
 
 TEST(HexReader, OffsetsWrapInsideTheirSegmentButRunOnAfterALinearAddress) {
@@ -290,7 +290,7 @@ TEST(HexReader, OffsetsWrapInsideTheirSegmentButRunOnAfterALinearAddress) {
     // srec_cat reads them; after a linear address they run on past 0xFFFF.
     const Load segment = LoadText(":020000020000FC\n:04FFFE001122334455\n");
     ASSERT_TRUE(segment.ok) << segment.messages;
-    const std::uint8_t* image = segment.disassembler->image.data();
+    const std::uint8_t* image = segment.image->flash.bytes.data();
     EXPECT_EQ(image[0xFFFE], 0x11);
     EXPECT_EQ(image[0xFFFF], 0x22);
     EXPECT_EQ(image[0x0000], 0x33);
@@ -304,21 +304,10 @@ TEST(HexReader, OffsetsWrapInsideTheirSegmentButRunOnAfterALinearAddress) {
 
 TEST(HexReader, NothingOfAFaultyFileReachesTheImage) {
     const Load load = LoadText(":020000001234B8\n" + eepromBase + ":0100030011EB\n:0100000001FF\n",
-                               KeepEepromRecords, [](Disassembler& d) {
-                                   d.eepromRecordBytes = {0x5A};
-                                   d.imageGiven.set(7);
-                                   d.eepromGiven.set(9);
-                               });
+                               KeepEepromRecords);
     EXPECT_FALSE(load.ok);
-    const Disassembler& d = *load.disassembler;
-    EXPECT_EQ(d.imageLength, 0u);
-    EXPECT_EQ(d.image[0], 0x00);
-    EXPECT_EQ(d.image[1], 0x00);
-    EXPECT_EQ(d.eepromRecordBytes, std::vector<std::uint8_t>{0x5A});
-    EXPECT_TRUE(d.imageGiven.test(7));
-    EXPECT_EQ(d.imageGiven.count(), 1u);
-    EXPECT_TRUE(d.eepromGiven.test(9));
-    EXPECT_EQ(d.eepromGiven.count(), 1u);
+    EXPECT_FALSE(load.image);
+    EXPECT_EQ(load.messages, "Syntax error in HEX-File: Bad checksum. Line #4\n");
 }
 
 TEST(HexReader, EepromRecordsAreKeptApartWhenAsked) {
@@ -343,21 +332,21 @@ TEST(HexReader, EepromRecordsAreKeptApartWhenAsked) {
         SCOPED_TRACE(c.why);
         const Load load = LoadText(c.contents, KeepEepromRecords);
         ASSERT_TRUE(load.ok) << load.messages;
-        EXPECT_EQ(load.disassembler->eepromRecordBytes, c.eeprom);
-        EXPECT_EQ(load.disassembler->imageLength, c.imageLength);
+        EXPECT_EQ(load.image->eeprom, c.eeprom);
+        EXPECT_EQ(load.length(), c.imageLength);
     }
 
     const Load flash = LoadText(cases[2].contents, KeepEepromRecords);
-    EXPECT_EQ(flash.disassembler->image[0], 0x12);
-    EXPECT_EQ(flash.disassembler->image[1], 0x34);
-    EXPECT_EQ(flash.disassembler->image[2], 0x56);
+    EXPECT_EQ(flash[0], 0x12);
+    EXPECT_EQ(flash[1], 0x34);
+    EXPECT_EQ(flash[2], 0x56);
 
     // The last EEPROM address.
     const Load last = LoadText(eepromBase + ":01FFFF0042BF\n", KeepEepromRecords);
     ASSERT_TRUE(last.ok) << last.messages;
-    ASSERT_EQ(last.disassembler->eepromRecordBytes.size(), 0x10000u);
-    EXPECT_EQ(last.disassembler->eepromRecordBytes.back(), 0x42);
-    EXPECT_EQ(last.disassembler->eepromRecordBytes[0xFFFE], 0xFF);
+    ASSERT_EQ(last.image->eeprom.size(), 0x10000u);
+    EXPECT_EQ(last.image->eeprom.back(), 0x42);
+    EXPECT_EQ(last.image->eeprom[0xFFFE], 0xFF);
 }
 
 TEST(HexReader, WithOtherMemoriesOtherAddressesPastTheImageAreStillFaults) {
@@ -384,7 +373,7 @@ TEST(HexReader, WithOtherMemoriesOtherAddressesPastTheImageAreStillFaults) {
         const Load load = LoadText(c.contents, KeepEepromRecords);
         EXPECT_FALSE(load.ok);
         EXPECT_EQ(load.messages, c.message);
-        EXPECT_TRUE(load.disassembler->eepromRecordBytes.empty());
+        EXPECT_FALSE(load.image);
     }
 }
 
@@ -396,8 +385,8 @@ TEST(HexReader, FusesLockBitsAndSignatureAreKeptApart) {
         ":02000004008476\n:030000001E950F3B\n";
     const Load load = LoadText(":020000001234B8\n" + memories + endRecord, KeepEepromRecords);
     ASSERT_TRUE(load.ok) << load.messages;
-    const Disassembler& d = *load.disassembler;
-    EXPECT_EQ(d.imageLength, 2u);
+    const Image& d = *load.image;
+    EXPECT_EQ(d.length(), 2u);
     EXPECT_EQ(d.fuses.bytes, (std::vector<std::uint8_t>{0xE2, 0xD9, 0xFD}));
     EXPECT_EQ(d.fuses.given, 7u);
     EXPECT_EQ(d.lockBits.bytes, std::vector<std::uint8_t>{0xFC});
@@ -423,10 +412,13 @@ TEST(HexReader, RecordsTheBytesEachMemoryWasGiven) {
                               ? LoadText(flash + eepromBase + ":0100030011EB\n", KeepEepromRecords)
                               : LoadText(flash);
         ASSERT_TRUE(load.ok) << load.messages;
-        EXPECT_EQ(load.disassembler->imageGiven, imageGiven);
-        EXPECT_EQ(load.disassembler->eepromGiven.count(), eeprom ? 1u : 0u);
-        EXPECT_EQ(load.disassembler->eepromGiven.test(3), eeprom);
-        EXPECT_EQ(load.disassembler->image[0x2001], 0x99);  // the later record wins
+        EXPECT_EQ(load.image->flash.given, imageGiven);
+        EXPECT_EQ(load[0x2001], 0x99);  // the later record wins
+        // The EEPROM data: the image's 17 bytes past the flash, the record's byte over them.
+        ASSERT_EQ(load.image->eeprom.size(), 17u);
+        EXPECT_EQ(load.image->eeprom[1], 0x99);
+        EXPECT_EQ(load.image->eeprom[3], eeprom ? 0x11 : 0xFF);
+        EXPECT_EQ(load.image->eeprom[16], 0xAA);
     }
 }
 
@@ -469,12 +461,7 @@ private:
     int writer_ = -1;
 };
 
-Settings DashReadsStandardInput() {
-    Settings settings;
-    settings.standardInputAsDash = true;
-    return settings;
-}
-const Settings DashIsStandardInput = DashReadsStandardInput();
+const Options DashIsStandardInput{.dashIsStandardInput = true};
 
 }  // namespace
 
@@ -489,13 +476,13 @@ TEST(HexReader, DashReadsStandardInputOnlyWhenAsked) {
         const PipeAsStandardInput input(":02000000ABCD86\n", false);
         const Load file = LoadFile("-");
         EXPECT_TRUE(file.ok) << file.messages;
-        EXPECT_EQ(file.disassembler->image[0], 0x12);
+        EXPECT_EQ(file[0], 0x12);
 
         const Load standardInput = LoadFile("-", DashIsStandardInput);
         EXPECT_TRUE(standardInput.ok) << standardInput.messages;
-        EXPECT_EQ(standardInput.disassembler->imageLength, 2u);
-        EXPECT_EQ(standardInput.disassembler->image[0], 0xAB);
-        EXPECT_EQ(standardInput.disassembler->image[1], 0xCD);
+        EXPECT_EQ(standardInput.length(), 2u);
+        EXPECT_EQ(standardInput[0], 0xAB);
+        EXPECT_EQ(standardInput[1], 0xCD);
         EXPECT_NE(fcntl(0, F_GETFD), -1) << "standard input was closed";
     }
     std::filesystem::current_path(previous);
@@ -517,7 +504,7 @@ TEST(HexReader, AReadErrorIsNotTheEndOfTheInput) {
         const Load load = LoadFile("-", DashIsStandardInput);
         EXPECT_FALSE(load.ok);
         EXPECT_EQ(load.messages, "Can't open standard input\n");
-        EXPECT_EQ(load.disassembler->imageLength, 0u);
+        EXPECT_EQ(load.length(), 0u);
     }
 }
 #endif

@@ -28,11 +28,9 @@ bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
 }  // namespace
 
 std::vector<std::uint8_t> DataLines(const FlowInput& input, const FlowResult& flow) {
-    static const std::array<bool, 256> invalid = [] {
-        std::array<bool, 256> forms{};
-        for (std::size_t f = 0; f < Forms().size(); ++f) forms[f] = FlowOfForm(f) == Flow::kInvalid;
-        return forms;
-    }();
+    const auto invalid = [](const Line& line) {
+        return FactsOf(line.form).does.flow == Flow::kInvalid;
+    };
     const std::size_t n = input.lines.size();
     std::vector<std::uint8_t> data(n, false);
     std::vector<std::uint8_t> read(input.words, false);
@@ -51,12 +49,12 @@ std::vector<std::uint8_t> DataLines(const FlowInput& input, const FlowResult& fl
         const std::uint32_t words =
             std::min(static_cast<std::uint32_t>(last.address) + last.words, input.words);
         // No instruction, read by lpm, or text.
-        const bool plainlyData = std::any_of(input.lines.begin() + static_cast<std::ptrdiff_t>(i),
-                                             input.lines.begin() + static_cast<std::ptrdiff_t>(end),
-                                             [](const Line& line) { return invalid[line.form]; }) ||
-                                 std::find(read.begin() + first, read.begin() + words,
-                                           std::uint8_t{1}) != read.begin() + words ||
-                                 HoldsText(input.image + 2 * first, 2 * std::size_t{words - first});
+        const bool plainlyData =
+            std::any_of(input.lines.begin() + static_cast<std::ptrdiff_t>(i),
+                        input.lines.begin() + static_cast<std::ptrdiff_t>(end), invalid) ||
+            std::find(read.begin() + first, read.begin() + words, std::uint8_t{1}) !=
+                read.begin() + words ||
+            HoldsText(input.image + 2 * first, 2 * std::size_t{words - first});
         std::fill(data.begin() + static_cast<std::ptrdiff_t>(i),
                   data.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{plainlyData});
         i = end;

@@ -3,148 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <string_view>
 
 #include "instruction.h"
 #include "registry.h"
 
 namespace {
-
-// The mnemonic of a form's key: "ldi %s, 0x%02X" is "ldi".
-std::string_view Mnemonic(std::size_t form) {
-    const std::string_view key = Forms()[form].key;
-    return key.substr(0, key.find(' '));
-}
-
-// What a form does that the pass follows beyond its flow: the registers it
-// loads with known values, and the reads of program memory.
-enum class Effect : std::uint8_t {
-    kNone,        // writes no register the pass keeps
-    kLdi,         // Rh = K
-    kSubi,        // Rh -= K
-    kSbci,        // Rh -= K + borrow
-    kCpi,         // compares Rh with K: the bound of a switch
-    kMov,         // Rd = Rr
-    kMovw,        // Rd+1:Rd = Rr+1:Rr
-    kWritesRd,    // Rd (bits 8..4) gets a value the pass does not know
-    kWritesRh,    // r16 + bits 7..4 likewise
-    kWritesPair,  // adiw, sbiw: r24 + 2 * bits 5..4 and the next one
-    kWritesR0R1,  // the multiplies
-    kLpm,         // lpm/elpm with Rd (or r0) and Z, Z+ moves Z
-    kPointer,     // ld/st with X+, -X, Y+, -Y, Z+, -Z: the pointer moves
-    kOut,         // out A, Rr: RAMPZ for elpm
-};
-
-struct FormFacts2 {
-    Flow flow = Flow::kNext;
-    Effect effect = Effect::kNone;
-    bool elpm = false;
-};
-
-// What each mnemonic does that the pass follows, in alphabetical order.
-struct MnemonicFacts {
-    std::string_view mnemonic;
-    Flow flow;
-    Effect effect;
-};
-constexpr MnemonicFacts kMnemonics[] = {
-    {"adc", Flow::kNext, Effect::kWritesRd},
-    {"add", Flow::kNext, Effect::kWritesRd},
-    {"adiw", Flow::kNext, Effect::kWritesPair},
-    {"and", Flow::kNext, Effect::kWritesRd},
-    {"andi", Flow::kNext, Effect::kWritesRh},
-    {"asr", Flow::kNext, Effect::kWritesRd},
-    {"bld", Flow::kNext, Effect::kWritesRd},
-    {"call", Flow::kCall, Effect::kNone},
-    {"clr", Flow::kNext, Effect::kWritesRd},
-    {"com", Flow::kNext, Effect::kWritesRd},
-    {"cpi", Flow::kNext, Effect::kCpi},
-    {"cpse", Flow::kSkip, Effect::kNone},
-    {"dec", Flow::kNext, Effect::kWritesRd},
-    {"eicall", Flow::kIndirectCall, Effect::kNone},
-    {"eijmp", Flow::kIndirectJump, Effect::kNone},
-    {"elpm", Flow::kNext, Effect::kLpm},
-    {"eor", Flow::kNext, Effect::kWritesRd},
-    {"fmul", Flow::kNext, Effect::kWritesR0R1},
-    {"fmuls", Flow::kNext, Effect::kWritesR0R1},
-    {"fmulsu", Flow::kNext, Effect::kWritesR0R1},
-    {"icall", Flow::kIndirectCall, Effect::kNone},
-    {"ijmp", Flow::kIndirectJump, Effect::kNone},
-    {"in", Flow::kNext, Effect::kWritesRd},
-    {"inc", Flow::kNext, Effect::kWritesRd},
-    {"jmp", Flow::kJump, Effect::kNone},
-    {"lac", Flow::kNext, Effect::kWritesRd},
-    {"las", Flow::kNext, Effect::kWritesRd},
-    {"lat", Flow::kNext, Effect::kWritesRd},
-    {"ld", Flow::kNext, Effect::kWritesRd},
-    {"ldd", Flow::kNext, Effect::kWritesRd},
-    {"ldi", Flow::kNext, Effect::kLdi},
-    {"lds", Flow::kNext, Effect::kWritesRd},
-    {"lpm", Flow::kNext, Effect::kLpm},
-    {"lsl", Flow::kNext, Effect::kWritesRd},
-    {"lsr", Flow::kNext, Effect::kWritesRd},
-    {"mov", Flow::kNext, Effect::kMov},
-    {"movw", Flow::kNext, Effect::kMovw},
-    {"mul", Flow::kNext, Effect::kWritesR0R1},
-    {"muls", Flow::kNext, Effect::kWritesR0R1},
-    {"mulsu", Flow::kNext, Effect::kWritesR0R1},
-    {"neg", Flow::kNext, Effect::kWritesRd},
-    {"or", Flow::kNext, Effect::kWritesRd},
-    {"ori", Flow::kNext, Effect::kWritesRh},
-    {"out", Flow::kNext, Effect::kOut},
-    {"pop", Flow::kNext, Effect::kWritesRd},
-    {"rcall", Flow::kCall, Effect::kNone},
-    {"ret", Flow::kReturn, Effect::kNone},
-    {"reti", Flow::kReturn, Effect::kNone},
-    {"rjmp", Flow::kJump, Effect::kNone},
-    {"rol", Flow::kNext, Effect::kWritesRd},
-    {"ror", Flow::kNext, Effect::kWritesRd},
-    {"sbc", Flow::kNext, Effect::kWritesRd},
-    {"sbci", Flow::kNext, Effect::kSbci},
-    {"sbic", Flow::kSkip, Effect::kNone},
-    {"sbis", Flow::kSkip, Effect::kNone},
-    {"sbiw", Flow::kNext, Effect::kWritesPair},
-    {"sbrc", Flow::kSkip, Effect::kNone},
-    {"sbrs", Flow::kSkip, Effect::kNone},
-    {"ser", Flow::kNext, Effect::kWritesRh},
-    {"st", Flow::kNext, Effect::kNone},
-    {"sub", Flow::kNext, Effect::kWritesRd},
-    {"subi", Flow::kNext, Effect::kSubi},
-    {"swap", Flow::kNext, Effect::kWritesRd},
-    {"xch", Flow::kNext, Effect::kWritesRd},
-};
-static_assert(std::is_sorted(std::begin(kMnemonics), std::end(kMnemonics),
-                             [](const MnemonicFacts& a, const MnemonicFacts& b) {
-                                 return a.mnemonic < b.mnemonic;
-                             }));
-
-const std::vector<FormFacts2>& FactsOfForms() {
-    static const std::vector<FormFacts2> facts = [] {
-        std::vector<FormFacts2> all(Forms().size());
-        for (std::size_t f = 0; f < all.size(); ++f) {
-            const std::string_view key = Forms()[f].key, m = Mnemonic(f);
-            FormFacts2& x = all[f];
-            const auto known = std::lower_bound(
-                std::begin(kMnemonics), std::end(kMnemonics), m,
-                [](const MnemonicFacts& e, std::string_view name) { return e.mnemonic < name; });
-            if (known != std::end(kMnemonics) && known->mnemonic == m) {
-                x.flow = known->flow;
-                x.effect = known->effect;
-            }
-            if (Forms()[f].kind == FormKind::kBranch) x.flow = Flow::kBranch;
-            if (Forms()[f].kind == FormKind::kUnknown) x.flow = Flow::kInvalid;
-            x.elpm = m == "elpm";
-            // The reduced core's lds loads r16..r31; ld and st with a pointer
-            // that moves move it.
-            if (m == "lds" && key.find("0x%02X") != std::string_view::npos)
-                x.effect = Effect::kWritesRh;
-            if ((m == "ld" || m == "st") && key.find_first_of("+-") != std::string_view::npos)
-                x.effect = Effect::kPointer;
-        }
-        return all;
-    }();
-    return facts;
-}
 
 // What the pass knows of a register.
 struct Value {
@@ -211,13 +74,18 @@ private:
 
 class Pass {
 public:
-    explicit Pass(const FlowInput& in) : in_(in), facts_(FactsOfForms().data()) {
+    explicit Pass(const FlowInput& in) : in_(in) {
         result_.marks.assign(in.lines.size(), Mark::kUnreached);
         // The lines cover the words in order; a two-word line's second word may lie
         // past the image, and the room for it keeps the loop free of tests.
         lineAt_.assign(in.words + 1, kNone);
         for (std::size_t i = 0; i < in.lines.size(); ++i) {
             const Line& line = in.lines[i];
+            if (IsGap(line)) {
+                std::fill_n(lineAt_.begin() + line.address, line.words,
+                            static_cast<std::int32_t>(i));
+                continue;
+            }
             lineAt_[line.address] = static_cast<std::int32_t>(i);
             if (line.words == 2) lineAt_[line.address + 1] = kSecondWord;
         }
@@ -258,7 +126,7 @@ private:
         if (lineAt_[at] < 0) return;
         const auto i = static_cast<std::size_t>(lineAt_[at]);
         if (result_.marks[i] != Mark::kUnreached) return;
-        if (facts_[in_.lines[i].form].flow == Flow::kInvalid) return;
+        if (FlowOf(in_.lines[i]) == Flow::kInvalid) return;
         result_.marks[i] = Mark::kCode;
         work_.push_back(at);
     }
@@ -270,7 +138,7 @@ private:
             work_.pop_back();
             const Line& line = *LineAt(a);
             const std::uint32_t next = a + line.words;
-            switch (facts_[line.form].flow) {
+            switch (FlowOf(line)) {
                 case Flow::kNext:
                 case Flow::kIndirectCall:
                     Reach(next);
@@ -313,7 +181,7 @@ private:
             if (!entry || result_.marks[static_cast<std::size_t>(lineAt_[a])] == Mark::kCode) break;
             const std::uint16_t target = Word(a);
             const Line* destination = LineAt(target);
-            if (!destination || facts_[destination->form].flow == Flow::kInvalid) break;
+            if (!destination || FlowOf(*destination) == Flow::kInvalid) break;
             const auto i = static_cast<std::size_t>(lineAt_[a]);
             if (entry->words != 1) break;  // a line of two words cannot name one address
             result_.marks[i] = Mark::kCodeAddress;
@@ -345,17 +213,16 @@ private:
                 t.Forget();
                 continue;
             }
-            const std::uint16_t w = Word(static_cast<std::uint32_t>(line.address));
-            const FormFacts2& f = facts_[line.form];
-            Apply(t, f, w);
-            switch (f.flow) {
+            const Flow flow = FlowOf(line);
+            Apply(t, line);
+            switch (flow) {
                 case Flow::kCall:
                 case Flow::kJump:
                     if (IsTableJump(line.target)) {
                         std::uint16_t base;
                         if (t.ZIndexed(base)) TableOfAddresses(base, t.bound);
                     }
-                    if (f.flow == Flow::kCall) {
+                    if (flow == Flow::kCall) {
                         t.AfterCall();
                     } else {
                         t.Forget();
@@ -364,16 +231,16 @@ private:
                 case Flow::kIndirectCall:
                 case Flow::kIndirectJump: {
                     std::uint16_t base;
-                    const bool call = f.flow == Flow::kIndirectCall;
+                    const bool call = flow == Flow::kIndirectCall;
                     if (t.ZKnown()) {
                         if (call) result_.indirectCalls.push_back(t.Z());
                         Reach(t.Z());
                     } else if (t.ZFromTable(base)) {
                         TableOfAddresses(base / 2, -1, call);
-                    } else if (f.flow == Flow::kIndirectJump && t.ZIndexed(base) && t.bound > 0) {
+                    } else if (flow == Flow::kIndirectJump && t.ZIndexed(base) && t.bound > 0) {
                         TableOfJumps(base, t.bound);
                     }
-                    if (f.flow == Flow::kIndirectCall) {
+                    if (flow == Flow::kIndirectCall) {
                         t.AfterCall();
                     } else {
                         t.Forget();
@@ -389,41 +256,42 @@ private:
         }
     }
 
-    void Apply(Tracker& t, const FormFacts2& f, std::uint16_t w) {
-        if (f.effect == Effect::kNone) {
+    void Apply(Tracker& t, const Line& line) {
+        const Effect effect = FactsOf(line.form).does.effect;
+        if (effect == Effect::kNone) {
             borrow_ = false;
             return;
         }
         t.Touch();
-        const unsigned d5 = Instruction::FieldD5(w), rh = 16 + Instruction::FieldD4(w);
-        const auto k = static_cast<std::uint8_t>(Instruction::FieldK8(w));
-        switch (f.effect) {
+        const unsigned d = line.operands.d;
+        const std::uint8_t k = line.operands.k;
+        switch (effect) {
             case Effect::kLdi:
-                t[rh] = {Value::kKnown, k};
+                t[d] = {Value::kKnown, k};
                 break;
             case Effect::kSubi:
-                if (t[rh].kind == Value::kKnown) {
-                    borrow_ = t[rh].value < k;
-                    t[rh].value = static_cast<std::uint8_t>(t[rh].value - k);
+                if (t[d].kind == Value::kKnown) {
+                    borrow_ = t[d].value < k;
+                    t[d].value = static_cast<std::uint8_t>(t[d].value - k);
                 } else {
-                    t[rh] = {Value::kPendingLow, k};
+                    t[d] = {Value::kPendingLow, k};
                 }
                 break;
             case Effect::kSbci: {
-                Value& low = t[rh - 1];
-                if (t[rh].kind == Value::kKnown && low.kind == Value::kKnown) {
-                    t[rh].value = static_cast<std::uint8_t>(t[rh].value - k - (borrow_ ? 1 : 0));
+                Value& low = t[d - 1];
+                if (t[d].kind == Value::kKnown && low.kind == Value::kKnown) {
+                    t[d].value = static_cast<std::uint8_t>(t[d].value - k - (borrow_ ? 1 : 0));
                 } else if (low.kind == Value::kPendingLow &&
-                           (t[rh].kind == Value::kUnknown || t[rh].kind == Value::kKnown)) {
+                           (t[d].kind == Value::kUnknown || t[d].kind == Value::kKnown)) {
                     // Z = index - (K:K'), the index's high byte known or taken as 0:
                     // the table lies at -(K:K') past it.
-                    const unsigned high = t[rh].kind == Value::kKnown ? t[rh].value : 0;
+                    const unsigned high = t[d].kind == Value::kKnown ? t[d].value : 0;
                     const auto base =
                         static_cast<std::uint16_t>((high << 8) - (k << 8 | low.value));
                     low = {Value::kIndexLow, base};
-                    t[rh] = {Value::kIndexHigh, base};
+                    t[d] = {Value::kIndexHigh, base};
                 } else {
-                    t[rh] = {};
+                    t[d] = {};
                 }
                 break;
             }
@@ -431,77 +299,74 @@ private:
                 t.bound = k;
                 break;
             case Effect::kMov:
-                t[d5] = t[Instruction::FieldR5(w)];
+                t[d] = t[line.operands.r];
                 break;
-            case Effect::kMovw: {
-                const unsigned d = 2 * Instruction::FieldD4(w), r = 2 * Instruction::FieldR4(w);
-                t[d] = t[r];
-                t[d + 1] = t[r + 1];
+            case Effect::kMovw:
+                t[d] = t[line.operands.r];
+                t[d + 1] = t[line.operands.r + 1u];
                 break;
-            }
-            case Effect::kLpm: {
-                // lpm and elpm alone load r0; "lpm Rd, Z+" has bit 0 set.
-                const bool implicit = w == 0x95C8 || w == 0x95D8;
-                const unsigned rd = implicit ? 0 : d5;
-                const bool increment = !implicit && (w & 1);
+            case Effect::kLpm:
+            case Effect::kLpmPlus:
+            case Effect::kElpm:
+            case Effect::kElpmPlus: {
+                // lpm and elpm alone load r0, their operand register 0.
+                const bool extended = effect == Effect::kElpm || effect == Effect::kElpmPlus;
+                const bool increment = effect == Effect::kLpmPlus || effect == Effect::kElpmPlus;
                 std::uint16_t base = 0;
                 Value loaded{};
                 if (t.ZKnown()) {
-                    MarkRead((f.elpm ? t.rampz << 16 : 0) | t.Z());
+                    MarkRead((extended ? t.rampz << 16 : 0) | t.Z());
                     if (increment) t.SetZ(t.Z() + 1);
                 } else if (t.ZIndexed(base)) {
-                    MarkRead((f.elpm ? t.rampz << 16 : 0) | base);
+                    MarkRead((extended ? t.rampz << 16 : 0) | base);
                     // A word read low byte first with Z+, then its high byte.
                     loaded = {increment ? Value::kTableLow : Value::kTableHigh, base};
                 }
-                const bool high = loaded.kind == Value::kTableHigh && rd > 0 &&
-                                  t[rd - 1].kind == Value::kTableLow && t[rd - 1].value == base;
-                if (rd == 30 || rd == 31) {
+                const bool high = loaded.kind == Value::kTableHigh && d > 0 &&
+                                  t[d - 1].kind == Value::kTableLow && t[d - 1].value == base;
+                if (d == 30 || d == 31) {
                     t[30] = t[31] = {};
                 }
-                t[rd] = (loaded.kind == Value::kTableLow || high) ? loaded : Value{};
+                t[d] = (loaded.kind == Value::kTableLow || high) ? loaded : Value{};
                 if (increment && !t.ZKnown() && !t.ZIndexed(base)) t[30] = t[31] = {};
                 break;
             }
             case Effect::kOut:
-                if (Instruction::FieldA6(w) == kRampz) {
-                    t.rampz = t[d5].kind == Value::kKnown ? t[d5].value : 0;
+                if (line.operands.a == kRampz) {
+                    t.rampz = t[d].kind == Value::kKnown ? t[d].value : 0;
                 }
                 break;
             case Effect::kWritesRd:
-                t[d5] = {};
+                t[d] = {};
                 break;
-            case Effect::kWritesRh:
-                t[rh] = {};
-                break;
-            case Effect::kWritesPair: {
-                const unsigned p = 24 + 2 * ((w >> 4) & 3);
-                if (p == 30 && t.ZKnown()) {
-                    t.SetZ(t.Z() +
-                           ((w & 0x0100) ? -Instruction::FieldK6(w) : Instruction::FieldK6(w)));
-                } else if (p != 30 || !t.ZIndexed()) {
-                    t[p] = t[p + 1] = {};
+            case Effect::kAdiw:
+            case Effect::kSbiw:
+                if (d == 30 && t.ZKnown()) {
+                    t.SetZ(t.Z() + (effect == Effect::kSbiw ? -k : k));
+                } else if (d != 30 || !t.ZIndexed()) {
+                    t[d] = t[d + 1] = {};
                 }
                 break;
-            }
             case Effect::kWritesR0R1:
                 t[0] = t[1] = {};
                 break;
-            case Effect::kPointer: {
-                // ld/st with X (26), Y (28) or Z (30) moving: bits 3..2 name it.
-                const unsigned pointer = (w & 0x000C) == 0x000C ? 26 : (w & 0x0008) ? 28 : 30;
-                if ((w & 0xFC00) == 0x9000 && !(w & 0x0200)) t[d5] = {};  // a load's register
+            case Effect::kLoadMovesPointer:
+            case Effect::kStoreMovesPointer: {
+                // ld/st with X (26), Y (28) or Z (30) moving: a load also writes its register.
+                const unsigned pointer = FactsOf(line.form).does.pointer;
+                if (effect == Effect::kLoadMovesPointer) t[d] = {};
                 if (!(pointer == 30 && t.ZIndexed())) t[pointer] = t[pointer + 1] = {};
                 break;
             }
             case Effect::kNone:
                 break;
         }
-        if (f.effect != Effect::kSubi) borrow_ = false;
+        if (effect != Effect::kSubi) borrow_ = false;
     }
 
+    static Flow FlowOf(const Line& line) { return FactsOf(line.form).does.flow; }
+
     const FlowInput& in_;
-    const FormFacts2* facts_;
     FlowResult result_;
     std::vector<std::int32_t> lineAt_;
     std::vector<std::uint8_t> read_;
@@ -510,10 +375,6 @@ private:
 };
 
 }  // namespace
-
-Flow FlowOfForm(std::size_t form) {
-    return FactsOfForms()[form].flow;
-}
 
 FlowResult FollowFlow(const FlowInput& input) {
     return Pass(input).Run();

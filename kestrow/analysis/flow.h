@@ -3,30 +3,16 @@
 // calls, and the idioms of avr-gcc that hide destinations (switch tables,
 // tables of handlers, the .data initial values the start-up code copies). It
 // reads what each decoded line already knows (form, destination, length) and
-// the words of the image, never the text.
+// the words of the image, never the text. A gap (stretch of erased words
+// decoded as one line) is no code, as each of its words would not be.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "form_facts.h"
 #include "line.h"
-
-// How control leaves an instruction.
-enum class Flow : std::uint8_t {
-    kNext,          // to the next instruction
-    kBranch,        // to its destination or the next one
-    kJump,          // to its destination
-    kCall,          // to its destination, and back to the next one
-    kReturn,        // nowhere the pass can follow
-    kSkip,          // to the next instruction or the one after it
-    kIndirectJump,  // through Z
-    kIndirectCall,  // through Z, and back
-    kInvalid,       // no instruction: code does not run into it
-};
-
-// The flow of the form at that position among all decoders.
-Flow FlowOfForm(std::size_t form);
 
 // What the pass found a line to be.
 enum class Mark : std::uint8_t {

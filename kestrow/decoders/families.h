@@ -1,7 +1,13 @@
 // The instruction families. Each family is written once, as an operand layout
-// (which fields a word prints, and in what order) plugged into one of four
+// (which fields a word holds, and how they print) plugged into one of four
 // decoder templates; each instruction form is then one named class that
-// derives from a family with its own `ones`, `zeros` and format string.
+// derives from a family with its own `ones`, `zeros`, format string and
+// behaviour (how control leaves it, what it does to the registers).
+//
+// Every form answers three questions without an object: Accepts(word),
+// Describe (the line's operands and destination as numbers) and Render (its
+// text, written once, when the listing is printed). Decode, the decoder
+// object's own operation, is Describe and Render of one word.
 #pragma once
 
 #include <cstddef>
@@ -11,143 +17,193 @@
 #include "form_facts.h"
 #include "format_text.h"
 #include "instruction.h"
+#include "line.h"
 
 namespace detail {
 
-// Formats the operands, then the comment values (address, words), into text.
-template <FormatText F, std::size_t N, class Operands, class... Comment>
-std::uint32_t Format(char (&text)[N], const Operands& operands, Comment... comment) {
-    return std::apply(
-        [&](auto... operand) {
-            return static_cast<std::uint32_t>(
-                FormatInto<F>(text, operand..., static_cast<unsigned>(comment)...));
-        },
-        operands);
+// Operand values as the conversions take them: %i an int, %X an unsigned.
+inline int Number(std::uint8_t n) {
+    return n;
+}
+inline unsigned Hex(std::uint8_t n) {
+    return n;
+}
+inline const char* Register(std::uint8_t n) {
+    return Instruction::RegisterName(n);
 }
 
-// Operand values as the conversions take them: %i an int, %X an unsigned.
-inline int Number(std::uint16_t n) {
-    return n;
-}
-inline unsigned Hex(std::uint16_t n) {
-    return n;
+// Formats the operands, then the comment values (address, words), at `out`.
+template <FormatText F, class Operands, class... Comment>
+char* Format(char* out, const LineNaming* naming, const Operands& operands, Comment... comment) {
+    return std::apply(
+        [&](auto... operand) {
+            return FormatInto<F>(out, naming, operand..., static_cast<unsigned>(comment)...);
+        },
+        operands);
 }
 
 }  // namespace detail
 
 // ---- Operand layouts of the one-word pattern forms ------------------------
+// Fields takes the operands out of a word; Print gives them as the format
+// prints them.
 
 // xxxx xxrd dddd rrrr: Rd, Rr (5-bit fields)
 struct RdRr {
     static constexpr std::uint8_t registerFields = kFieldD5 | kFieldR5;
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
-                          Instruction::RegisterName(Instruction::FieldR5(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(Instruction::FieldD5(w)),
+                .r = static_cast<std::uint8_t>(Instruction::FieldR5(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d), detail::Register(o.r)};
     }
 };
 // xxxx xxrd dddd rrrr with Rd = Rr: the one-register aliases (lsl, rol, tst, clr)
 struct RdEqualsRr {
     static constexpr std::uint8_t registerFields = kFieldD5;
-    static bool Accepts(std::uint16_t w) {
+    static constexpr bool Accepts(std::uint16_t w) {
         return Instruction::FieldD5(w) == Instruction::FieldR5(w);
     }
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(Instruction::FieldD5(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d)};
     }
 };
 // xxxx xxxd dddd xxxx: one register in bits 8..4, destination or source
 struct Rd {
     static constexpr std::uint8_t registerFields = kFieldD5;
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(Instruction::FieldD5(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d)};
     }
 };
 // xxxx xxxx dddd xxxx: one of r16..r31
 struct Rh {
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(16 + Instruction::FieldD4(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d)};
     }
 };
 // xxxx KKKK dddd KKKK: r16..r31 and an 8-bit immediate
 struct RhK8 {
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w)),
-                          detail::Hex(Instruction::FieldK8(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(16 + Instruction::FieldD4(w)),
+                .k = static_cast<std::uint8_t>(Instruction::FieldK8(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d), detail::Hex(o.k)};
     }
 };
 // xxxx xxxx KKdd KKKK: the low register of r25:r24, X, Y or Z and a 6-bit immediate
 struct PairK6 {
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(24 + 2 * ((w >> 4) & 3)),
-                          detail::Hex(Instruction::FieldK6(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(24 + 2 * ((w >> 4) & 3)),
+                .k = static_cast<std::uint8_t>(Instruction::FieldK6(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d), detail::Hex(o.k)};
     }
 };
 // xxxx xxxx dddd rrrr: two even register pairs, each as the syntax names a pair
 struct PairPair {
-    static auto Operands(std::uint16_t w, const DecodeContext& c) {
-        return std::tuple{c.PairName(Instruction::FieldD4(w)), c.PairName(Instruction::FieldR4(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(2 * Instruction::FieldD4(w)),
+                .r = static_cast<std::uint8_t>(2 * Instruction::FieldR4(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext& c) {
+        return std::tuple{c.PairName(o.d / 2), c.PairName(o.r / 2)};
     }
 };
 // xxxx xxxx dddd rrrr: r16..r31 twice
 struct RhRh4 {
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD4(w)),
-                          Instruction::RegisterName(16 + Instruction::FieldR4(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(16 + Instruction::FieldD4(w)),
+                .r = static_cast<std::uint8_t>(16 + Instruction::FieldR4(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d), detail::Register(o.r)};
     }
 };
 // xxxx xxxx xddd xrrr: r16..r23 twice
 struct RhRh3 {
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(16 + Instruction::FieldD3(w)),
-                          Instruction::RegisterName(16 + Instruction::FieldR3(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(16 + Instruction::FieldD3(w)),
+                .r = static_cast<std::uint8_t>(16 + Instruction::FieldR3(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d), detail::Register(o.r)};
     }
 };
 // xxxx xxxd dddd xbbb: a register and a bit number
 struct RdBit {
     static constexpr std::uint8_t registerFields = kFieldD5;
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
-                          detail::Number(Instruction::FieldR3(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(Instruction::FieldD5(w)),
+                .k = static_cast<std::uint8_t>(Instruction::FieldR3(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d), detail::Number(o.k)};
     }
 };
 // xxxx xxxx AAAA Abbb: an I/O register 0..31 and a bit number
 struct IoBit {
-    static auto Operands(std::uint16_t w, const DecodeContext& c) {
-        return std::tuple{c.IoName(Instruction::FieldA5(w)),
-                          detail::Number(Instruction::FieldR3(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.k = static_cast<std::uint8_t>(Instruction::FieldR3(w)),
+                .a = static_cast<std::uint8_t>(Instruction::FieldA5(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext& c) {
+        return std::tuple{c.IoName(o.a), detail::Number(o.k)};
     }
 };
 // xxqx qqxd dddd xqqq: a register loaded with displacement q
 struct RdDisplacement {
     static constexpr std::uint8_t registerFields = kFieldD5;
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
-                          detail::Number(Instruction::FieldQ6(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(Instruction::FieldD5(w)),
+                .k = static_cast<std::uint8_t>(Instruction::FieldQ6(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d), detail::Number(o.k)};
     }
 };
 // xxqx qqxr rrrr xqqq: displacement q, then the register stored
 struct DisplacementRr {
     static constexpr std::uint8_t registerFields = kFieldD5;
-    static auto Operands(std::uint16_t w, const DecodeContext&) {
-        return std::tuple{detail::Number(Instruction::FieldQ6(w)),
-                          Instruction::RegisterName(Instruction::FieldD5(w))};
+    static constexpr Operands Fields(std::uint16_t w) { return RdDisplacement::Fields(w); }
+    static auto Print(const Operands& o, const DecodeContext&) {
+        return std::tuple{detail::Number(o.k), detail::Register(o.d)};
     }
 };
 // xxxx xAAd dddd AAAA: in Rd, A
 struct RdIo {
     static constexpr std::uint8_t registerFields = kFieldD5;
-    static auto Operands(std::uint16_t w, const DecodeContext& c) {
-        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
-                          c.IoName(Instruction::FieldA6(w))};
+    static constexpr Operands Fields(std::uint16_t w) {
+        return {.d = static_cast<std::uint8_t>(Instruction::FieldD5(w)),
+                .a = static_cast<std::uint8_t>(Instruction::FieldA6(w))};
+    }
+    static auto Print(const Operands& o, const DecodeContext& c) {
+        return std::tuple{detail::Register(o.d), c.IoName(o.a)};
     }
 };
 // xxxx xAAr rrrr AAAA: out A, Rr
 struct IoRr {
     static constexpr std::uint8_t registerFields = kFieldD5;
-    static auto Operands(std::uint16_t w, const DecodeContext& c) {
-        return std::tuple{c.IoName(Instruction::FieldA6(w)),
-                          Instruction::RegisterName(Instruction::FieldD5(w))};
+    static constexpr Operands Fields(std::uint16_t w) { return RdIo::Fields(w); }
+    static auto Print(const Operands& o, const DecodeContext& c) {
+        return std::tuple{c.IoName(o.a), detail::Register(o.d)};
     }
+};
+// No operands.
+struct NoOperands {
+    static constexpr Operands Fields(std::uint16_t) { return {}; }
+    static auto Print(const Operands&, const DecodeContext&) { return std::tuple{}; }
 };
 
 // ---- Operand layouts of the two-word forms ---------------------------------
@@ -156,40 +212,46 @@ struct IoRr {
 // the part's flash needs; 13 in the historic listing)
 struct FarDestination {
     static constexpr auto kind = FormKind::kFar;
+    static constexpr Operands Fields(std::uint16_t, std::uint16_t) { return {}; }
     static std::int32_t Target(std::uint16_t w, std::uint16_t w2, const DecodeContext& c) {
         return static_cast<std::int32_t>(Instruction::FarAddress(w, w2) & c.farTargetMask);
     }
-    static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext& c) {
-        return std::tuple{static_cast<unsigned>(Target(w, w2, c))};
+    static auto Print(const Operands&, std::int32_t target, const DecodeContext&) {
+        return std::tuple{Destination{target}};
     }
 };
 // 1001 00xd dddd 0000 kkkk kkkk kkkk kkkk: lds Rd, k
 struct RdDirect {
     static constexpr std::uint8_t registerFields = kFieldD5;
     static constexpr auto kind = FormKind::kDirect;
+    static constexpr Operands Fields(std::uint16_t w, std::uint16_t w2) {
+        return {.d = static_cast<std::uint8_t>(Instruction::FieldD5(w)), .data = w2};
+    }
     static std::int32_t Target(std::uint16_t, std::uint16_t, const DecodeContext&) { return -1; }
-    static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext&) {
-        return std::tuple{Instruction::RegisterName(Instruction::FieldD5(w)),
-                          static_cast<unsigned>(w2)};
+    static auto Print(const Operands& o, std::int32_t, const DecodeContext&) {
+        return std::tuple{detail::Register(o.d), DataAddress{o.data}};
     }
 };
 // 1001 00xr rrrr 0000 kkkk kkkk kkkk kkkk: sts k, Rr
 struct DirectRr {
     static constexpr std::uint8_t registerFields = kFieldD5;
     static constexpr auto kind = FormKind::kDirect;
+    static constexpr Operands Fields(std::uint16_t w, std::uint16_t w2) {
+        return RdDirect::Fields(w, w2);
+    }
     static std::int32_t Target(std::uint16_t, std::uint16_t, const DecodeContext&) { return -1; }
-    static auto Operands(std::uint16_t w, std::uint16_t w2, const DecodeContext&) {
-        return std::tuple{static_cast<unsigned>(w2),
-                          Instruction::RegisterName(Instruction::FieldD5(w))};
+    static auto Print(const Operands& o, std::int32_t, const DecodeContext&) {
+        return std::tuple{DataAddress{o.data}, detail::Register(o.d)};
     }
 };
 
 // ---- The decoder templates -------------------------------------------------
 
-template <class Layout>
-constexpr std::uint8_t RegisterFieldsOfLayout() {
-    if constexpr (requires { Layout::registerFields; }) {
-        return Layout::registerFields;
+// The register fields a layout or a form declares; none where it declares none.
+template <class T>
+constexpr std::uint8_t RegisterFieldsOf() {
+    if constexpr (requires { T::registerFields; }) {
+        return T::registerFields;
     } else {
         return kNoRegisterField;
     }
@@ -200,128 +262,184 @@ concept HasAcceptance = requires(std::uint16_t w) {
     Layout::Accepts(w);
 };
 
-// Each decoder holds its pattern as class constants, so that the registry can
-// also ask, without a call through the object, whether a form takes a word.
+// What every decoder template shares: the facts, and Decode as Describe and
+// Render of one word (`Form` is the template itself).
+template <class Form, FormatText F, Behaviour B>
+class FormBase : public Instruction {
+public:
+    static constexpr std::string_view mnemonic = MnemonicOf<F>::value;
+    static constexpr Behaviour does = B;
+
+protected:
+    // Formats the line of `line` into the object's text.
+    void Print(const Line& line, std::uint16_t w, std::uint16_t w2) {
+        length =
+            static_cast<std::uint32_t>(Form::Render(text, line, w, w2, *context, nullptr) - text);
+        *(text + length) = '\0';
+    }
+};
 
 // A form without operands: exactly one word.
-template <std::uint16_t Ones, FormatText F>
-class ExactForm : public Instruction {
+template <std::uint16_t Ones, FormatText F, Behaviour B = readsOnly>
+class ExactForm : public FormBase<ExactForm<Ones, F, B>, F, B> {
 public:
-    static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = FormKind::kPlain;
     static constexpr bool patternOnly = true;
     static constexpr std::uint16_t ones = Ones;
 
     static constexpr bool Accepts(std::uint16_t w) { return w == ones; }
+    static void Describe(Line&, std::uint16_t, std::uint16_t, const DecodeContext&) {}
+    static char* Render(char* out, const Line& line, std::uint16_t w, std::uint16_t,
+                        const DecodeContext&, const LineNaming* naming) {
+        return detail::Format<F>(out, naming, std::tuple{}, line.address, w);
+    }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
-        length = detail::Format<F>(text, std::tuple{}, address, w);
+        this->Print(Line{.address = address}, w, 0);
         return true;
     }
 };
 
 // A one-word form with operand bits: pattern test, operand layout, one line.
-template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
-class PatternForm : public Instruction {
+template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F,
+          Behaviour B = readsOnly>
+class PatternForm : public FormBase<PatternForm<Ones, Zeros, Layout, F, B>, F, B> {
 public:
-    static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = FormKind::kPlain;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
-    static constexpr std::uint8_t registerFields = RegisterFieldsOfLayout<Layout>();
+    static constexpr std::uint8_t registerFields = RegisterFieldsOf<Layout>();
     // Whether the pattern alone decides; the aliases also compare fields.
     static constexpr bool patternOnly = !HasAcceptance<Layout>;
 
-    static bool Accepts(std::uint16_t w) {
+    static constexpr bool Accepts(std::uint16_t w) {
         if constexpr (HasAcceptance<Layout>) {
             if (!Layout::Accepts(w)) return false;
         }
-        return Matches(w, ones, zeros);
+        return Instruction::Matches(w, ones, zeros);
+    }
+    static void Describe(Line& line, std::uint16_t w, std::uint16_t, const DecodeContext&) {
+        line.operands = Layout::Fields(w);
+    }
+    static char* Render(char* out, const Line& line, std::uint16_t w, std::uint16_t,
+                        const DecodeContext& c, const LineNaming* naming) {
+        return detail::Format<F>(out, naming, Layout::Print(line.operands, c), line.address, w);
     }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
-        length = detail::Format<F>(text, Layout::Operands(w, *context), address, w);
+        Line line{.address = address};
+        Describe(line, w, 0, *this->context);
+        this->Print(line, w, 0);
         return true;
     }
 };
 
 // A relative branch, jump or call: the destination wraps to the device's flash.
 template <std::uint16_t Ones, std::uint16_t Zeros, std::int16_t (*Offset)(std::uint16_t),
-          FormatText F, FormKind Kind>
-class RelativeForm : public Instruction {
+          FormatText F, FormKind Kind, Behaviour B>
+class RelativeForm : public FormBase<RelativeForm<Ones, Zeros, Offset, F, Kind, B>, F, B> {
     const std::uint32_t mask;
 
 public:
-    static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = Kind;
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
     static constexpr bool patternOnly = true;
 
     explicit RelativeForm(std::uint32_t branchMask) : mask(branchMask) {}
-    static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
+    static constexpr bool Accepts(std::uint16_t w) { return Instruction::Matches(w, ones, zeros); }
+    static std::int32_t Target(std::int32_t address, std::uint16_t w, std::uint32_t mask) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(address + Offset(w)) & mask);
+    }
+    static void Describe(Line& line, std::uint16_t w, std::uint16_t, const DecodeContext& c) {
+        line.target = Target(line.address, w, c.branchMask);
+    }
+    static char* Render(char* out, const Line& line, std::uint16_t w, std::uint16_t,
+                        const DecodeContext&, const LineNaming* naming) {
+        return detail::Format<F>(out, naming, std::tuple{Destination{line.target}}, line.address,
+                                 w);
+    }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
-        target = (address + Offset(w)) & mask;
-        length = detail::Format<F>(text, std::tuple{static_cast<unsigned>(target)}, address, w);
+        Line line{.address = address};
+        line.target = this->target = Target(address, w, mask);
+        this->Print(line, w, 0);
         return true;
     }
 };
 
 // A two-word form: the line shows the first word's address and both words;
 // address and pointer are left on the second word.
-template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F>
-class TwoWordForm : public Instruction {
+template <std::uint16_t Ones, std::uint16_t Zeros, class Layout, FormatText F,
+          Behaviour B = readsOnly>
+class TwoWordForm : public FormBase<TwoWordForm<Ones, Zeros, Layout, F, B>, F, B> {
 public:
-    static constexpr std::string_view key = FormKey<F>::value;
     static constexpr FormKind kind = Layout::kind;
-    static constexpr std::uint8_t registerFields = RegisterFieldsOfLayout<Layout>();
+    static constexpr std::uint8_t registerFields = RegisterFieldsOf<Layout>();
     static constexpr std::uint16_t ones = Ones, zeros = Zeros;
     static constexpr bool patternOnly = true;
 
-    static constexpr bool Accepts(std::uint16_t w) { return Matches(w, ones, zeros); }
+    static constexpr bool Accepts(std::uint16_t w) { return Instruction::Matches(w, ones, zeros); }
+    static void Describe(Line& line, std::uint16_t w, std::uint16_t w2, const DecodeContext& c) {
+        line.words = 2;
+        line.operands = Layout::Fields(w, w2);
+        line.target = Layout::Target(w, w2, c);
+    }
+    static char* Render(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
+                        const DecodeContext& c, const LineNaming* naming) {
+        return detail::Format<F>(out, naming, Layout::Print(line.operands, line.target, c),
+                                 line.address, w, w2);
+    }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
         NextWord(word);
         const std::uint16_t w2 = ReadWord(word);
-        if (const std::int32_t t = Layout::Target(w, w2, *context); t != -1) target = t;
-        length = detail::Format<F>(text, Layout::Operands(w, w2, *context), address, w, w2);
+        Line line{.address = address};
+        Describe(line, w, w2, *this->context);
+        if (line.target != -1) this->target = line.target;
+        this->Print(line, w, w2);
         ++address;
         return true;
     }
 };
 
 // Named families, as the forms below use them.
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using TwoRegisterForm = PatternForm<O, Z, RdRr, F, B>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using EqualRegisterAlias = PatternForm<O, Z, RdEqualsRr, F, B>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using OneRegisterForm = PatternForm<O, Z, Rd, F, B>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using ImmediateForm = PatternForm<O, Z, RhK8, F, B>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using WordImmediateForm = PatternForm<O, Z, PairK6, F, B>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using RegisterBitForm = PatternForm<O, Z, RdBit, F, B>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using IoBitForm = PatternForm<O, Z, IoBit, F, B>;
 template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using TwoRegisterForm = PatternForm<O, Z, RdRr, F>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using EqualRegisterAlias = PatternForm<O, Z, RdEqualsRr, F>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using OneRegisterForm = PatternForm<O, Z, Rd, F>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using ImmediateForm = PatternForm<O, Z, RhK8, F>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using WordImmediateForm = PatternForm<O, Z, PairK6, F>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using RegisterBitForm = PatternForm<O, Z, RdBit, F>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using IoBitForm = PatternForm<O, Z, IoBit, F>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using BranchForm = RelativeForm<O, Z, Instruction::Offset7, F, FormKind::kBranch>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using RelativeJumpForm = RelativeForm<O, Z, Instruction::Offset12, F, FormKind::kRelativeJump>;
-template <std::uint16_t O, std::uint16_t Z, FormatText F>
-using FarJumpForm = TwoWordForm<O, Z, FarDestination, F>;
+using BranchForm =
+    RelativeForm<O, Z, Instruction::Offset7, F, FormKind::kBranch, Behaviour{Flow::kBranch}>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using RelativeJumpForm = RelativeForm<O, Z, Instruction::Offset12, F, FormKind::kRelativeJump, B>;
+template <std::uint16_t O, std::uint16_t Z, FormatText F, Behaviour B>
+using FarJumpForm = TwoWordForm<O, Z, FarDestination, F, B>;
 
 // The catch-all, last in the registry: every word no form accepts.
-class UnknownInstruction : public Instruction {
+class UnknownInstruction : public FormBase<UnknownInstruction, "\tunknown\t\t\t; %04X %04X\n",
+                                           Behaviour{Flow::kInvalid}> {
 public:
     static constexpr FormatText format = "\tunknown\t\t\t; %04X %04X\n";
-    static constexpr std::string_view key = FormKey<format>::value;
     static constexpr FormKind kind = FormKind::kUnknown;
     static constexpr bool patternOnly = true;
     static constexpr bool Accepts(std::uint16_t) { return true; }
+    static void Describe(Line&, std::uint16_t, std::uint16_t, const DecodeContext&) {}
+    static char* Render(char* out, const Line& line, std::uint16_t w, std::uint16_t,
+                        const DecodeContext&, const LineNaming* naming) {
+        return detail::Format<format>(out, naming, std::tuple{}, line.address, w);
+    }
     bool Decode(std::int32_t& address, WordPointer& word) override;
 };

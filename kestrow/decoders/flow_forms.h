@@ -25,24 +25,24 @@ class BrtcInstruction : public BranchForm<0xF406, 0x0801, "\tbrtc\tavr%04X\t\t; 
 class BridInstruction : public BranchForm<0xF407, 0x0800, "\tbrid\tavr%04X\t\t; %04X %04X\n"> { using RelativeForm::RelativeForm; };  // s = 7
 
 // Relative jump and call: 110f kkkk kkkk kkkk.
-class RjmpInstruction : public RelativeJumpForm<0xC000, 0x3000, "\trjmp\tavr%04X\t\t; %04X %04X\n"> { using RelativeForm::RelativeForm; };
-class RcallInstruction : public RelativeJumpForm<0xD000, 0x2000, "\trcall\tavr%04X\t\t; %04X %04X\n"> { using RelativeForm::RelativeForm; };
+class RjmpInstruction : public RelativeJumpForm<0xC000, 0x3000, "\trjmp\tavr%04X\t\t; %04X %04X\n", jumps> { using RelativeForm::RelativeForm; };
+class RcallInstruction : public RelativeJumpForm<0xD000, 0x2000, "\trcall\tavr%04X\t\t; %04X %04X\n", calls> { using RelativeForm::RelativeForm; };
 
 // Absolute jump and call: 1001 010k kkkk 11fk, then the 16-bit word k.
-class JmpInstruction : public FarJumpForm<0x940C, 0x6A02, "\tjmp\tavr%04X\t\t; %04X %04X %04X\n"> {};
-class CallInstruction : public FarJumpForm<0x940E, 0x6A00, "\tcall\tavr%04X\t\t; %04X %04X %04X\n"> {};
+class JmpInstruction : public FarJumpForm<0x940C, 0x6A02, "\tjmp\tavr%04X\t\t; %04X %04X %04X\n", jumps> {};
+class CallInstruction : public FarJumpForm<0x940E, 0x6A00, "\tcall\tavr%04X\t\t; %04X %04X %04X\n", calls> {};
 
 // Indirect jumps and calls, returns.
-class IjmpInstruction : public ExactForm<0x9409, "\tijmp\t\t\t\t; %04X %04X\n"> {};
-class IcallInstruction : public ExactForm<0x9509, "\ticall\t\t\t\t; %04X %04X\n"> {};
-class EijmpInstruction : public ExactForm<0x9419, "\teijmp\t\t\t\t; %04X %04X\n"> {};
-class EicallInstruction : public ExactForm<0x9519, "\teicall\t\t\t\t; %04X %04X\n"> {};
-class RetInstruction : public ExactForm<0x9508, "\tret\t\t\t\t; %04X %04X\n"> {};
-class RetiInstruction : public ExactForm<0x9518, "\treti\t\t\t\t; %04X %04X\n"> {};
+class IjmpInstruction : public ExactForm<0x9409, "\tijmp\t\t\t\t; %04X %04X\n", jumpsThroughZ> {};
+class IcallInstruction : public ExactForm<0x9509, "\ticall\t\t\t\t; %04X %04X\n", callsThroughZ> {};
+class EijmpInstruction : public ExactForm<0x9419, "\teijmp\t\t\t\t; %04X %04X\n", jumpsThroughZ> {};
+class EicallInstruction : public ExactForm<0x9519, "\teicall\t\t\t\t; %04X %04X\n", callsThroughZ> {};
+class RetInstruction : public ExactForm<0x9508, "\tret\t\t\t\t; %04X %04X\n", returns> {};
+class RetiInstruction : public ExactForm<0x9518, "\treti\t\t\t\t; %04X %04X\n", returns> {};
 
 // Skips: the skipped word is decoded as an instruction of its own.
-class SbrcInstruction : public RegisterBitForm<0xFC00, 0x0208, "\tsbrc\t%s, %i\t\t; %04X %04X\n"> {};  // 1111 110r rrrr 0bbb
-class SbrsInstruction : public RegisterBitForm<0xFE00, 0x0008, "\tsbrs\t%s, %i\t\t; %04X %04X\n"> {};  // 1111 111r rrrr 0bbb
-class SbicInstruction : public IoBitForm<0x9900, 0x6600, "\tsbic\t%s, %i\t; %04X %04X\n"> {};  // 1001 1001 AAAA Abbb
-class SbisInstruction : public IoBitForm<0x9B00, 0x6400, "\tsbis\t%s, %i\t; %04X %04X\n"> {};  // 1001 1011 AAAA Abbb
+class SbrcInstruction : public RegisterBitForm<0xFC00, 0x0208, "\tsbrc\t%s, %i\t\t; %04X %04X\n", skips> {};  // 1111 110r rrrr 0bbb
+class SbrsInstruction : public RegisterBitForm<0xFE00, 0x0008, "\tsbrs\t%s, %i\t\t; %04X %04X\n", skips> {};  // 1111 111r rrrr 0bbb
+class SbicInstruction : public IoBitForm<0x9900, 0x6600, "\tsbic\t%s, %i\t; %04X %04X\n", skips> {};  // 1001 1001 AAAA Abbb
+class SbisInstruction : public IoBitForm<0x9B00, 0x6400, "\tsbis\t%s, %i\t; %04X %04X\n", skips> {};  // 1001 1011 AAAA Abbb
 // clang-format on

@@ -1,5 +1,6 @@
-// What the listing and the part table know of a form beyond its line: its
-// kind and its key.
+// What the listing and its passes know of a form beyond its line: its kind, how
+// control leaves it, what it does to the registers the flow pass follows, and the
+// operands of one of its words as numbers.
 #pragma once
 
 #include <array>
@@ -7,9 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "form_table.h"
 #include "format_text.h"
 
-// What the listing needs to know of a form beyond its line.
+// How a form's words are laid out.
 enum class FormKind : std::uint8_t {
     kPlain,         // one word, no destination
     kBranch,        // a conditional branch: Offset7 from its address
@@ -19,45 +21,99 @@ enum class FormKind : std::uint8_t {
     kUnknown,       // no form: the catch-all
 };
 
-// A form's name as the part table writes it: its line without the comment,
-// each run of tabs one blank ("ld %s, X+", "jmp avr%04X", "lpm").
-template <FormatText F>
-struct FormKey {
-private:
-    struct Text {
-        std::array<char, F.length> chars{};
-        std::size_t length = 0;
-    };
-    static constexpr Text Make() {
-        Text key;
-        bool gap = false;
-        for (std::size_t i = 0; i < F.length && F.chars[i] != ';'; ++i) {
-            if (F.chars[i] == '\t') {
-                gap = key.length > 0;
-                continue;
-            }
-            if (gap) key.chars[key.length++] = ' ';
-            gap = false;
-            key.chars[key.length++] = F.chars[i];
-        }
-        return key;
-    }
-    static constexpr Text text = Make();
-
-public:
-    static constexpr std::string_view value{text.chars.data(), text.length};
+// How control leaves an instruction.
+enum class Flow : std::uint8_t {
+    kNext,          // to the next instruction
+    kBranch,        // to its destination or the next one
+    kJump,          // to its destination
+    kCall,          // to its destination, and back to the next one
+    kReturn,        // nowhere the flow pass can follow
+    kSkip,          // to the next instruction or the one after it
+    kIndirectJump,  // through Z
+    kIndirectCall,  // through Z, and back
+    kInvalid,       // no instruction: code does not run into it
 };
 
-static_assert(FormKey<"\tld\t%s, X+\t\t; %04X %04X\n">::value == "ld %s, X+");
-static_assert(FormKey<"\tlpm\t\t\t\t; %04X %04X\n">::value == "lpm");
+// What a form does to the registers that the flow pass keeps: Rd is the form's
+// first register operand, K its constant.
+enum class Effect : std::uint8_t {
+    kNone,               // writes no register the pass keeps
+    kLdi,                // Rd = K
+    kSubi,               // Rd -= K
+    kSbci,               // Rd -= K + borrow
+    kCpi,                // compares Rd with K: the bound of a switch
+    kMov,                // Rd = Rr
+    kMovw,               // Rd+1:Rd = Rr+1:Rr
+    kWritesRd,           // Rd gets a value the pass does not know
+    kAdiw,               // Rd+1:Rd += K
+    kSbiw,               // Rd+1:Rd -= K
+    kWritesR0R1,         // the multiplies
+    kLpm,                // Rd = the program memory byte at Z
+    kLpmPlus,            // the same, then Z += 1
+    kElpm,               // Rd = the byte at RAMPZ:Z
+    kElpmPlus,           // the same, then Z += 1
+    kOut,                // I/O A = Rd: RAMPZ for elpm
+    kLoadMovesPointer,   // Rd = data at the pointer, which moves
+    kStoreMovesPointer,  // the pointer moves
+};
+
+// A form's flow and effect, and for the forms that move a pointer its low
+// register (X 26, Y 28, Z 30).
+struct Behaviour {
+    Flow flow = Flow::kNext;
+    Effect effect = Effect::kNone;
+    std::uint8_t pointer = 0;
+};
+
+// The behaviours the forms are given, by what they do.
+inline constexpr Behaviour readsOnly{};
+inline constexpr Behaviour writesRd{Flow::kNext, Effect::kWritesRd};
+inline constexpr Behaviour writesR0R1{Flow::kNext, Effect::kWritesR0R1};
+inline constexpr Behaviour skips{Flow::kSkip};
+inline constexpr Behaviour jumps{Flow::kJump};
+inline constexpr Behaviour calls{Flow::kCall};
+inline constexpr Behaviour returns{Flow::kReturn};
+inline constexpr Behaviour jumpsThroughZ{Flow::kIndirectJump};
+inline constexpr Behaviour callsThroughZ{Flow::kIndirectCall};
+constexpr Behaviour Does(Effect effect, std::uint8_t pointer = 0) {
+    return {Flow::kNext, effect, pointer};
+}
 
 // The 5-bit register fields a form's operands hold: Rd in bits 8..4, Rr in
 // bit 9 and bits 3..0. Their high bit (8 and 9) tells r16..r31 from r0..r15,
 // which the reduced core does not have.
 enum RegisterFields : std::uint8_t { kNoRegisterField = 0, kFieldD5 = 1, kFieldR5 = 2 };
 
-struct FormFacts {
-    std::string_view key;
-    FormKind kind;
-    std::uint8_t registerFields = kNoRegisterField;
+// The operands of one word (and its second word) as numbers: the registers
+// (Rd first, as the form's layout orders them), the constant (an immediate, a
+// bit number, a displacement), the I/O address and the data address.
+struct Operands {
+    std::uint8_t d = 0, r = 0, k = 0, a = 0;
+    std::uint16_t data = 0;
 };
+
+struct FormFacts {
+    FormId id;
+    std::string_view mnemonic;
+    FormKind kind;
+    Behaviour does;
+    std::uint8_t registerFields = kNoRegisterField;
+    std::uint8_t words = 1;
+};
+
+// The mnemonic of a format: "\tldi\t%s, 0x%02X..." is "ldi".
+template <FormatText F>
+struct MnemonicOf {
+private:
+    static constexpr std::size_t begin = 1, end = [] {
+        std::size_t i = begin;
+        while (F.chars[i] != '\t') ++i;
+        return i;
+    }();
+
+public:
+    static constexpr std::string_view value{F.chars + begin, end - begin};
+};
+
+static_assert(MnemonicOf<"\tld\t%s, X+\t\t; %04X %04X\n">::value == "ld");
+static_assert(MnemonicOf<"\tlpm\t\t\t\t; %04X %04X\n">::value == "lpm");

@@ -60,6 +60,26 @@ char* WriteHexOfWidth(char* out, unsigned value) {
     return WriteHex(out, value, Width);
 }
 
+// Operands that a listing may name: a destination word address, printed as
+// "avr%04X" by the format, and a data address, printed as "0x%04X". A
+// LineNaming writes them otherwise: labels of other widths and prefixes,
+// numbers, register names.
+struct Destination {
+    std::int32_t target;
+};
+struct DataAddress {
+    std::uint16_t address;
+};
+
+class LineNaming {
+public:
+    virtual char* WriteDestination(char* out, std::int32_t target) const = 0;
+    virtual char* WriteDataAddress(char* out, std::uint16_t address) const = 0;
+
+protected:
+    ~LineNaming() = default;
+};
+
 namespace format_detail {
 
 struct Conversion {
@@ -120,8 +140,16 @@ inline char* WriteDecimal(char* out, int value) {
 }
 
 template <Conversion C, class Arg>
-char* Convert(char* out, Arg arg) {
-    if constexpr (C.kind == 's') {
+char* Convert(char* out, Arg arg, const LineNaming* naming) {
+    if constexpr (std::same_as<Arg, Destination>) {
+        static_assert(C.kind == 'X' && C.width == 4, "a destination is avr%04X");
+        if (naming) return naming->WriteDestination(out, arg.target);
+        return WriteHexOfWidth<4>(Write(out, "avr"), static_cast<unsigned>(arg.target));
+    } else if constexpr (std::same_as<Arg, DataAddress>) {
+        static_assert(C.kind == 'X' && C.width == 4, "a data address is 0x%04X");
+        if (naming) return naming->WriteDataAddress(out, arg.address);
+        return WriteHexOfWidth<4>(Write(out, "0x"), arg.address);
+    } else if constexpr (C.kind == 's') {
         static_assert(std::same_as<Arg, const char*>, "%s takes a name");
         return Write(out, arg);
     } else if constexpr (C.kind == 'X') {
@@ -138,25 +166,49 @@ char* Literal(char* out, std::size_t begin, std::size_t end) {
     return std::copy(F.chars + begin, F.chars + end, out);
 }
 
+// The literal text before conversion C, less the prefix that its argument
+// writes itself: "avr" of a destination, "0x" of a data address.
+template <FormatText F, Conversion C, class Arg>
+constexpr std::size_t LiteralEnd() {
+    constexpr std::size_t prefix = std::same_as<Arg, Destination>   ? 3
+                                   : std::same_as<Arg, DataAddress> ? 2
+                                                                    : 0;
+    static_assert(C.literalEnd - C.literalBegin >= prefix);
+    if constexpr (prefix == 3) {
+        static_assert(F.chars[C.literalEnd - 3] == 'a' && F.chars[C.literalEnd - 2] == 'v' &&
+                      F.chars[C.literalEnd - 1] == 'r');
+    } else if constexpr (prefix == 2) {
+        static_assert(F.chars[C.literalEnd - 2] == '0' && F.chars[C.literalEnd - 1] == 'x');
+    }
+    return C.literalEnd - prefix;
+}
+
 }  // namespace format_detail
 
-// Formats args into text as printf would with F and returns the length; the
-// longest line of any form is far below the buffer's size, which the
-// assertion keeps true.
-template <FormatText F, std::size_t N, class... Args>
-std::size_t FormatInto(char (&text)[N], Args... args) {
+// Formats args at `out` as printf would with F, each Destination and
+// DataAddress as `naming` writes it (as F does when it is null); returns the
+// end. The caller leaves room for the longest line.
+template <FormatText F, class... Args>
+char* FormatInto(char* out, const LineNaming* naming, Args... args) {
     using namespace format_detail;
     static constexpr auto parts = Parse<F>();
     static_assert(parts.size() == sizeof...(Args) + 1, "argument count differs from the format");
-    static_assert(F.length + 20 * sizeof...(Args) < N);
-    char* out = text;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((out = Literal<F>(out, parts[I].literalBegin, parts[I].literalEnd),
-          out = Convert<parts[I]>(out, args)),
+        ((out = Literal<F>(out, parts[I].literalBegin,
+                           LiteralEnd<F, parts[I], std::tuple_element_t<I, std::tuple<Args...>>>()),
+          out = Convert<parts[I]>(out, args, naming)),
          ...);
     }
     (std::index_sequence_for<Args...>{});
-    out = Literal<F>(out, parts.back().literalBegin, parts.back().literalEnd);
-    *out = '\0';
-    return static_cast<std::size_t>(out - text);
+    return Literal<F>(out, parts.back().literalBegin, parts.back().literalEnd);
+}
+
+// Formats args into text as F says and returns the length; the longest line of
+// any form is far below the buffer's size, which the assertion keeps true.
+template <FormatText F, std::size_t N, class... Args>
+std::size_t FormatInto(char (&text)[N], Args... args) {
+    static_assert(F.length + 20 * sizeof...(Args) < N);
+    char* end = FormatInto<F>(text, nullptr, args...);
+    *end = '\0';
+    return static_cast<std::size_t>(end - text);
 }

@@ -21,6 +21,8 @@ constexpr void NextWord(WordPointer& word) {
 struct DecodeContext {
     const char* ioNames[64] = {};  // null where the part names no register
     std::uint32_t farTargetMask = 0x1FFF;
+    // Relative destinations wrap to these bits of the flash's word addresses.
+    std::uint32_t branchMask = 0x0FFF;
     const char* ioNumberPrefix = "$";  // in front of an unnamed I/O address's digits
     // A register pair by its low register alone ("r24", avr-as) instead of
     // high:low ("r25:r24", avra).

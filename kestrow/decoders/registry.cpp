@@ -15,59 +15,60 @@
 #include "transfer_forms.h"
 
 bool UnknownInstruction::Decode(std::int32_t& address, WordPointer& word) {
-    length = detail::Format<format>(text, std::tuple{}, address, ReadWord(word));
+    Print(Line{.address = address}, ReadWord(word), 0);
     return true;
 }
 
 namespace {
 
-template <class Form>
-constexpr std::uint8_t RegisterFieldsOf() {
-    if constexpr (requires { Form::registerFields; }) {
-        return Form::registerFields;
-    } else {
-        return kNoRegisterField;
-    }
-}
+using Table = std::array<FormId, 65536>;
+using DescribeFn = void (*)(Line&, std::uint16_t, std::uint16_t, const DecodeContext&);
+using RenderFn = char* (*)(char*, const Line&, std::uint16_t, std::uint16_t, const DecodeContext&,
+                           const LineNaming*);
 
 template <class... Forms>
 struct FormList {
+    static constexpr std::size_t count = sizeof...(Forms);
     static void AppendTo(DecoderList& decoders, std::uint32_t branchMask) {
         // The comma fold runs left to right: creation order is list order.
         (decoders.push_back(Create<Forms>(branchMask)), ...);
     }
-    static constexpr std::array<FormFacts, sizeof...(Forms)> facts = {
-        FormFacts{Forms::key, Forms::kind, RegisterFieldsOf<Forms>()}...};
-    static_assert(sizeof...(Forms) < 255, "positions are kept in a byte");
+    static constexpr std::array<FormFacts, count> Facts(std::size_t first) {
+        std::size_t id = first;
+        return {FormFacts{
+            static_cast<FormId>(id++), Forms::mnemonic, Forms::kind, Forms::does,
+            RegisterFieldsOf<Forms>(),
+            static_cast<std::uint8_t>(
+                Forms::kind == FormKind::kFar || Forms::kind == FormKind::kDirect ? 2 : 1)}...};
+    }
+    static constexpr std::array<DescribeFn, count> describers = {&Forms::Describe...};
+    static constexpr std::array<RenderFn, count> renderers = {&Forms::Render...};
 
-    // Every word's first accepting form, as its distance from the catch-all
-    // at the end, so that a table of zeros sends every word there. Each form
-    // marks the words it takes, from the last form to the first, so that a
-    // word is left with the earliest form that takes it: the answer of
-    // offering the word to each form in turn.
-    static constexpr std::size_t last = sizeof...(Forms) - 1;
-    using Table = std::array<std::uint8_t, 65536>;
-    static void MarkAll(Table& table) {
+    // Each form marks the words it takes with its id (`first` and on), from the
+    // last form to the first, so that a word is left with the earliest form
+    // that takes it: the answer of offering the word to each form in turn.
+    static constexpr void MarkAll(Table& table, std::size_t first) {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (Mark<std::tuple_element_t<last - I, std::tuple<Forms...>>>(table, last - I), ...);
+            (Mark<std::tuple_element_t<count - 1 - I, std::tuple<Forms...>>>(
+                 table, static_cast<FormId>(first + count - 1 - I)),
+             ...);
         }
         (std::index_sequence_for<Forms...>{});
     }
     template <class Form>
-    static void Mark(Table& table, std::size_t at) {
-        const auto position = static_cast<std::uint8_t>(last - at);
+    static constexpr void Mark(Table& table, FormId id) {
         if constexpr (Form::kind != FormKind::kUnknown) {
             // The pattern fixes the bits of ones and zeros; the others are free.
-            const std::uint16_t free = static_cast<std::uint16_t>(~FixedBits<Form>());
+            const auto free = static_cast<std::uint16_t>(~FixedBits<Form>());
             if (Form::patternOnly && (free & (free + 1)) == 0) {
                 // Free bits that are the low bits: one run of words.
-                std::fill_n(table.begin() + Form::ones, free + 1, position);
+                std::fill_n(table.begin() + Form::ones, free + 1, id);
                 return;
             }
             std::uint16_t bits = 0;
             do {  // every subset of the free bits
-                const std::uint16_t word = Form::ones | bits;
-                if (Form::patternOnly || Form::Accepts(word)) table[word] = position;
+                const auto word = static_cast<std::uint16_t>(Form::ones | bits);
+                if (Form::patternOnly || Form::Accepts(word)) table[word] = id;
                 bits = static_cast<std::uint16_t>((bits - free) & free);
             } while (bits != 0);
         }
@@ -90,42 +91,49 @@ struct FormList {
     }
 };
 
-// Where two forms share words the earlier one wins: ser before ldi, the
-// equal-register aliases before their base forms, ld/st Y and Z before ldd/std.
-// clang-format off
-using Registry = FormList<
-    NopInstruction, BreakInstruction, ClcInstruction, ClhInstruction, CliInstruction, ClnInstruction, ClsInstruction, CltInstruction, ClvInstruction, ClzInstruction,  // 1-10
-    EicallInstruction, EijmpInstruction, ElpmInstruction, IcallInstruction, IjmpInstruction, LpmInstruction, RetInstruction, RetiInstruction, SecInstruction, SehInstruction,  // 11-20
-    SeiInstruction, SenInstruction, SesInstruction, SetInstruction, SevInstruction, SezInstruction, SleepInstruction, SpmInstruction, WdrInstruction, SerInstruction,  // 21-30
-    ComInstruction, DecInstruction, ElpmZInstruction, ElpmZPlusInstruction, IncInstruction, LdXInstruction, LdXPlusInstruction, LdMinusXInstruction, LdYInstruction, LdYPlusInstruction,  // 31-40
-    LdMinusYInstruction, LdZInstruction, LdZPlusInstruction, LdMinusZInstruction, LdsInstruction, LpmZInstruction, LpmZPlusInstruction, LsrInstruction, NegInstruction, PopInstruction,  // 41-50
-    PushInstruction, RorInstruction, StXInstruction, StXPlusInstruction, StMinusXInstruction, StYInstruction, StYPlusInstruction, StMinusYInstruction, StZInstruction, StZPlusInstruction,  // 51-60
-    StMinusZInstruction, StsInstruction, SwapInstruction, CallInstruction, FmulInstruction, FmulsInstruction, FmulsuInstruction, JmpInstruction, MulsuInstruction, AsrInstruction,  // 61-70
-    BrshInstruction, BrloInstruction, BreqInstruction, BrgeInstruction, BrhcInstruction, BrhsInstruction, BridInstruction, BrieInstruction, BrltInstruction, BrmiInstruction,  // 71-80
-    BrneInstruction, BrplInstruction, BrtcInstruction, BrtsInstruction, BrvcInstruction, BrvsInstruction, AdiwInstruction, BldInstruction, BstInstruction, CbiInstruction,  // 81-90
-    MovwInstruction, MulsInstruction, SbiInstruction, SbicInstruction, SbisInstruction, SbiwInstruction, SbrcInstruction, SbrsInstruction, LslInstruction, RolInstruction,  // 91-100
-    TstInstruction, AdcInstruction, AddInstruction, AndInstruction, ClrInstruction, CpInstruction, CpcInstruction, CpseInstruction, EorInstruction, MovInstruction,  // 101-110
-    MulInstruction, OrInstruction, SbcInstruction, SubInstruction, InInstruction, LddYInstruction, LddZInstruction, OutInstruction, StdYInstruction, StdZInstruction,  // 111-120
-    AndiInstruction, CpiInstruction, LdiInstruction, OriInstruction, RcallInstruction, RjmpInstruction, SbciInstruction, SubiInstruction, UnknownInstruction  // 121-129
->;
+// The lists of form_table.h as lists of decoder classes.
+template <class Void, class... Forms>
+struct ListOf {
+    using type = FormList<Forms...>;
+};
+#define KESTROW_FORM_CLASS(name) , name##Instruction
+using Registry = ListOf<void KESTROW_REGISTRY_FORMS(KESTROW_FORM_CLASS)>::type;
+using OptionalRegistry = ListOf<void KESTROW_OPTIONAL_FORMS(KESTROW_FORM_CLASS)>::type;
+#undef KESTROW_FORM_CLASS
+static_assert(Registry::count == registryFormCount && Registry::count < 255);
 
-// The forms only some cores have, tried before the registry on the parts that
-// have them; the catch-all ends the list and means none of them.
-using OptionalRegistry = FormList<
-    LdsReducedInstruction, StsReducedInstruction, DesInstruction, XchInstruction, LasInstruction, LacInstruction, LatInstruction, SpmZPlusInstruction, UnknownInstruction  // 1-9
->;
-// clang-format on
-
-// The facts of both lists in position order: the registry's, then the optional
-// forms' without their catch-all.
-constexpr auto allFacts = [] {
-    std::array<FormFacts, Registry::facts.size() + OptionalRegistry::last> all{};
-    std::copy(Registry::facts.begin(), Registry::facts.end(), all.begin());
-    std::copy_n(OptionalRegistry::facts.begin(), OptionalRegistry::last,
-                all.begin() + Registry::facts.size());
+template <class T, std::size_t A, std::size_t B>
+constexpr std::array<T, A + B> Joined(const std::array<T, A>& a, const std::array<T, B>& b) {
+    std::array<T, A + B> all{};
+    std::copy(a.begin(), a.end(), all.begin());
+    std::copy(b.begin(), b.end(), all.begin() + A);
     return all;
+}
+
+constexpr auto allFacts = Joined(Registry::Facts(0), OptionalRegistry::Facts(registryFormCount));
+constexpr auto describers = Joined(Registry::describers, OptionalRegistry::describers);
+constexpr auto renderers = Joined(Registry::renderers, OptionalRegistry::renderers);
+
+// The first accepting form of every word, worked out by the compiler: of the
+// registry, and of the optional forms (kUnknown where none takes the word).
+constexpr Table registryTable = [] {
+    Table table{};
+    table.fill(FormId::kUnknown);
+    Registry::MarkAll(table, 0);
+    return table;
 }();
-static_assert(allFacts.size() < 255, "positions are kept in a byte");
+constexpr Table optionalTable = [] {
+    Table table{};
+    table.fill(FormId::kUnknown);
+    OptionalRegistry::MarkAll(table, registryFormCount);
+    return table;
+}();
+
+static_assert(registryTable[0x0000] == FormId::kNop && registryTable[0xCFFF] == FormId::kRjmp);
+static_assert(registryTable[0x0C11] == FormId::kLsl && registryTable[0x0C12] == FormId::kAdd);
+static_assert(registryTable[0xEF0F] == FormId::kSer && registryTable[0xFFFF] == FormId::kUnknown);
+static_assert(optionalTable[0x95F8] == FormId::kSpmZPlus &&
+              optionalTable[0x0000] == FormId::kUnknown);
 
 }  // namespace
 
@@ -139,7 +147,6 @@ DecoderList CreateDecoders(std::uint32_t branchMask, const DecodeContext& contex
 DecoderList CreateAllDecoders(std::uint32_t branchMask, const DecodeContext& context) {
     DecoderList decoders = CreateDecoders(branchMask, context);
     OptionalRegistry::AppendTo(decoders, branchMask);
-    decoders.pop_back();  // the catch-all is the registry's
     for (const auto& decoder : decoders) decoder->UseContext(context);
     return decoders;
 }
@@ -148,58 +155,21 @@ std::span<const FormFacts> Forms() {
     return allFacts;
 }
 
-std::size_t OptionalFormCount() {
-    return OptionalRegistry::last;
+FormId FirstAcceptingForm(std::uint16_t word) {
+    return registryTable[word];
 }
 
-namespace {
-
-// The first accepting optional form of every word: marked at the first use.
-const OptionalRegistry::Table& OptionalTable() {
-    static OptionalRegistry::Table table;
-    static const bool marked = (OptionalRegistry::MarkAll(table), true);
-    (void)marked;
-    return table;
+FormId FirstAcceptingForm(std::uint16_t word, const FormSet& optional) {
+    if (const FormId form = optionalTable[word]; form != FormId::kUnknown && optional.test(form))
+        return form;
+    return registryTable[word];
 }
 
-}  // namespace
-
-std::size_t FirstAcceptingOptionalForm(std::uint16_t word) {
-    const std::size_t index = OptionalRegistry::last - OptionalTable()[word];
-    return index == OptionalRegistry::last ? Forms().size() : Registry::facts.size() + index;
+void DescribeLine(Line& line, std::uint16_t w, std::uint16_t w2, const DecodeContext& context) {
+    describers[static_cast<std::size_t>(line.form)](line, w, w2, context);
 }
 
-std::size_t FormPosition(std::string_view key) {
-    const auto all = Forms();
-    return static_cast<std::size_t>(
-        std::find_if(all.begin(), all.end(), [&](const FormFacts& f) { return f.key == key; }) -
-        all.begin());
-}
-
-std::size_t FirstAcceptingDecoder(std::uint16_t word) {
-    static Registry::Table table;  // zeros until marked: no start-up cost to clear it
-    static const bool marked = (Registry::MarkAll(table), true);
-    (void)marked;
-    return Registry::last - table[word];
-}
-
-std::bitset<256> FormPositions(std::string_view keys) {
-    std::bitset<256> positions;
-    while (!keys.empty()) {
-        const std::size_t bar = std::min(keys.find('|'), keys.size());
-        const std::size_t position = FormPosition(keys.substr(0, bar));
-        if (position < positions.size()) positions.set(position);
-        keys.remove_prefix(std::min(bar + 1, keys.size()));
-    }
-    return positions;
-}
-
-std::size_t FirstAcceptingForm(std::uint16_t word, const std::bitset<256>& optional) {
-    // Both tables at once: this runs for every word of a part with optional forms.
-    static const OptionalRegistry::Table& optionalTable = OptionalTable();
-    if (const std::uint8_t mark = optionalTable[word]; mark != 0) {
-        const std::size_t form = Registry::facts.size() + (OptionalRegistry::last - mark);
-        if (optional.test(form)) return form;
-    }
-    return FirstAcceptingDecoder(word);
+char* RenderLine(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
+                 const DecodeContext& context, const LineNaming* naming) {
+    return renderers[static_cast<std::size_t>(line.form)](out, line, w, w2, context, naming);
 }

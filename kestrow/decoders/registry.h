@@ -1,15 +1,16 @@
-// The decoders in priority order: the first that accepts a word prints it.
+// The decoders in priority order: the first that accepts a word prints it. Each
+// form's facts, and the way to describe and render a line of it, by its id.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "form_facts.h"
+#include "form_table.h"
 #include "instruction.h"
+#include "line.h"
 
 using DecoderList = std::vector<std::unique_ptr<Instruction>>;
 
@@ -18,28 +19,27 @@ using DecoderList = std::vector<std::unique_ptr<Instruction>>;
 // every decoder prints for the part the context describes.
 DecoderList CreateDecoders(std::uint32_t branchMask,
                            const DecodeContext& context = HistoricContext());
-// The same list followed by the forms only some cores have (optional_forms.h),
-// at the positions Forms() gives them.
+// The same list followed by the forms only some cores have, each at the
+// position of its id.
 DecoderList CreateAllDecoders(std::uint32_t branchMask, const DecodeContext& context);
 
-// The position in that list of the first decoder that accepts the word: the
-// answer of offering the word to each decoder in turn, found without a call
-// through each object.
-std::size_t FirstAcceptingDecoder(std::uint16_t word);
+// The registry's first form that accepts the word: the answer of offering the
+// word to each decoder in turn, found without a call through each object.
+FormId FirstAcceptingForm(std::uint16_t word);
+// The form a part decodes the word with: an optional form it has (of those in
+// `optional`), else the registry's first that accepts it.
+FormId FirstAcceptingForm(std::uint16_t word, const FormSet& optional);
 
-// The position among all decoders of the first optional form that accepts the
-// word, or Forms().size() when none does.
-std::size_t FirstAcceptingOptionalForm(std::uint16_t word);
-std::size_t OptionalFormCount();
-// The form a part decodes the word with: an optional form it has (by position,
-// as `optional` holds them), else the registry's first that accepts it.
-std::size_t FirstAcceptingForm(std::uint16_t word, const std::bitset<256>& optional);
-
-// The key and kind of each form, in list order: the registry's, then the
-// optional forms.
+// The facts of every form, by id.
 std::span<const FormFacts> Forms();
-// The position of the form with that key; Forms().size() when none has it.
-std::size_t FormPosition(std::string_view key);
-// The positions of the forms whose keys are given, separated by '|' (as the
-// part table lists them).
-std::bitset<256> FormPositions(std::string_view keys);
+inline const FormFacts& FactsOf(FormId id) {
+    return Forms()[static_cast<std::size_t>(id)];
+}
+
+// A line of `form` at line.address, whose words are w and w2: its words, operands
+// and destination (relative ones wrapped with the context's branch mask).
+void DescribeLine(Line& line, std::uint16_t w, std::uint16_t w2, const DecodeContext& context);
+// Writes the line's text at `out` (its destination and data address as `naming`
+// writes them, or as the format does when it is null) and returns the end.
+char* RenderLine(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
+                 const DecodeContext& context, const LineNaming* naming);

@@ -4,6 +4,15 @@
 #include <cctype>
 #include <string>
 
+FormSet Part::OptionalForms() const {
+    const FormSet lacks = avraKnows ? gnuLacking | lacking : gnuLacking;
+    FormSet has;
+    for (std::size_t f = registryFormCount; f < formCount; ++f) {
+        if (!lacks.test(static_cast<FormId>(f))) has.set(static_cast<FormId>(f));
+    }
+    return has;
+}
+
 std::span<const Part> Parts() {
     return {partTable, partCount};
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "form_table.h"
+
 // One line of the header's I/O block; a null name is an empty line.
 struct IoDefinition {
     const char* name;
@@ -29,16 +31,15 @@ struct Part {
     // How many low bits of a jmp or call destination the listing shows.
     std::uint8_t farTargetBits;
     std::span<const IoDefinition> io;  // in header order
-    // The forms avra refuses for the part, or assembles to other words: their keys
-    // (see FormKey), separated by '|'. For a part avra does not know: gnuLacking.
-    const char* lacking;
+    // The forms avra refuses for the part, or assembles to other words. For a
+    // part avra does not know: gnuLacking.
+    FormSet lacking;
     // avr-gcc's architecture of the part: "avr1", "avr2", "avr25", "avr3", "avr31", "avr35",
     // "avr4", "avr5", "avr51", "avr6", "avrxmega2" ... "avrxmega7", "avrtiny".
     const char* family;
     bool avraKnows;  // avra 1.4.2 lists the part (its round trip goes through avra)
-    // The forms avr-as (avr-gcc -mmcu=PART) refuses for the part or assembles to other words:
-    // keys separated by '|', as `lacking` is for avra.
-    const char* gnuLacking;
+    // The forms avr-as (avr-gcc -mmcu=PART) refuses for the part or assembles to other words.
+    FormSet gnuLacking;
     // The first data address of SRAM (0x60, 0x100, 0x200, 0x2000, 0x40 ...).
     std::uint32_t sramStart;
     // Names at the data addresses above the I/O space (from 0x60 on classic/mega parts, where
@@ -55,13 +56,18 @@ struct Part {
     std::uint8_t fuseBytes;
 
     bool ReducedCore() const { return std::string_view(family) == "avrtiny"; }
+    // The forms only some cores have that the part has: those that avr-as takes
+    // for the part and avra too where avra knows the part (avr-as judges by the
+    // architecture alone and takes spm Z+ for every avr5 part).
+    FormSet OptionalForms() const;
     bool Xmega() const { return std::string_view(family).starts_with("avrxmega"); }
 };
 
 extern const Part partTable[];
 extern const std::size_t partCount;
-// The keys of every form the table's `lacking` was decided for.
-extern const char probedForms[];
+// Every form the table's `lacking` was decided for.
+extern const FormId probedForms[];
+extern const std::size_t probedFormCount;
 
 std::span<const Part> Parts();
 // The part by its name or short id, in any case; null when there is none.

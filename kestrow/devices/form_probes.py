@@ -15,83 +15,83 @@ import tempfile
 
 from tool_definitions import run
 
-# One sample line for every form kestrow decodes, keyed as the decoders' format strings
-# read without their comment (see FormKey in kestrow/decoders/form_facts.h). "@" stands
-# for the line's own label, so that every destination is in range.
+# One sample line for every form kestrow decodes, keyed by the form's name (its FormId
+# without the k, in kestrow/decoders/form_table.h). "@" stands for the line's own label, so
+# that every destination is in range.
 SAMPLES = {
-    "nop": "nop", "break": "break", "sleep": "sleep", "wdr": "wdr",
-    "sec": "sec", "sez": "sez", "sen": "sen", "sev": "sev",
-    "ses": "ses", "seh": "seh", "set": "set", "sei": "sei",
-    "clc": "clc", "clz": "clz", "cln": "cln", "clv": "clv",
-    "cls": "cls", "clh": "clh", "clt": "clt", "cli": "cli",
-    "ijmp": "ijmp", "icall": "icall", "eijmp": "eijmp", "eicall": "eicall",
-    "ret": "ret", "reti": "reti", "spm": "spm", "spm Z+": "spm Z+",
-    "lpm": "lpm", "lpm %s, Z": "lpm r17, Z", "lpm %s, Z+": "lpm r17, Z+",
-    "elpm": "elpm", "elpm %s, Z": "elpm r17, Z", "elpm %s, Z+": "elpm r17, Z+",
-    "des 0x%02X": "des 0x05",
-    "xch Z, %s": "xch Z, r17", "las Z, %s": "las Z, r17",
-    "lac Z, %s": "lac Z, r17", "lat Z, %s": "lat Z, r17",
-    "brlo avr%04X": "brlo @", "breq avr%04X": "breq @", "brmi avr%04X": "brmi @",
-    "brvs avr%04X": "brvs @", "brlt avr%04X": "brlt @", "brhs avr%04X": "brhs @",
-    "brts avr%04X": "brts @", "brie avr%04X": "brie @", "brsh avr%04X": "brsh @",
-    "brne avr%04X": "brne @", "brpl avr%04X": "brpl @", "brvc avr%04X": "brvc @",
-    "brge avr%04X": "brge @", "brhc avr%04X": "brhc @", "brtc avr%04X": "brtc @",
-    "brid avr%04X": "brid @", "rjmp avr%04X": "rjmp @", "rcall avr%04X": "rcall @",
-    "jmp avr%04X": "jmp @", "call avr%04X": "call @",
-    "sbrc %s, %i": "sbrc r17, 5", "sbrs %s, %i": "sbrs r17, 5",
-    "bld %s, %i": "bld r17, 5", "bst %s, %i": "bst r17, 5",
-    "sbic %s, %i": "sbic 0x15, 5", "sbis %s, %i": "sbis 0x15, 5",
-    "sbi %s, %i": "sbi 0x15, 5", "cbi %s, %i": "cbi 0x15, 5",
-    "andi %s, 0x%02X": "andi r17, 0x5A", "cpi %s, 0x%02X": "cpi r17, 0x5A",
-    "ldi %s, 0x%02X": "ldi r17, 0x5A", "ori %s, 0x%02X": "ori r17, 0x5A",
-    "sbci %s, 0x%02X": "sbci r17, 0x5A", "subi %s, 0x%02X": "subi r17, 0x5A",
-    "ser %s": "ser r17",
-    "adiw %s, 0x%02X": "adiw r26, 0x2A", "sbiw %s, 0x%02X": "sbiw r26, 0x2A",
-    "movw %s, %s": "movw r19:r18, r21:r20",
-    "mul %s, %s": "mul r17, r19", "muls %s, %s": "muls r17, r19",
-    "mulsu %s, %s": "mulsu r17, r19", "fmul %s, %s": "fmul r17, r19",
-    "fmuls %s, %s": "fmuls r17, r19", "fmulsu %s, %s": "fmulsu r17, r19",
-    "adc %s, %s": "adc r17, r19", "add %s, %s": "add r17, r19",
-    "and %s, %s": "and r17, r19", "cp %s, %s": "cp r17, r19",
-    "cpc %s, %s": "cpc r17, r19", "cpse %s, %s": "cpse r17, r19",
-    "eor %s, %s": "eor r17, r19", "mov %s, %s": "mov r17, r19",
-    "or %s, %s": "or r17, r19", "sbc %s, %s": "sbc r17, r19",
-    "sub %s, %s": "sub r17, r19",
-    "lsl %s": "lsl r17", "rol %s": "rol r17", "tst %s": "tst r17", "clr %s": "clr r17",
-    "com %s": "com r17", "neg %s": "neg r17", "swap %s": "swap r17",
-    "inc %s": "inc r17", "asr %s": "asr r17", "lsr %s": "lsr r17",
-    "ror %s": "ror r17", "dec %s": "dec r17",
-    "ld %s, X": "ld r17, X", "ld %s, X+": "ld r17, X+", "ld %s, -X": "ld r17, -X",
-    "ld %s, Y": "ld r17, Y", "ld %s, Y+": "ld r17, Y+", "ld %s, -Y": "ld r17, -Y",
-    "ld %s, Z": "ld r17, Z", "ld %s, Z+": "ld r17, Z+", "ld %s, -Z": "ld r17, -Z",
-    "st X, %s": "st X, r17", "st X+, %s": "st X+, r17", "st -X, %s": "st -X, r17",
-    "st Y, %s": "st Y, r17", "st Y+, %s": "st Y+, r17", "st -Y, %s": "st -Y, r17",
-    "st Z, %s": "st Z, r17", "st Z+, %s": "st Z+, r17", "st -Z, %s": "st -Z, r17",
-    "ldd %s, Y+%i": "ldd r17, Y+37", "ldd %s, Z+%i": "ldd r17, Z+37",
-    "std Y+%i, %s": "std Y+37, r17", "std Z+%i, %s": "std Z+37, r17",
-    "lds %s, 0x%04X": "lds r17, 0x0123", "sts 0x%04X, %s": "sts 0x0123, r17",
+    "Nop": "nop", "Break": "break", "Sleep": "sleep", "Wdr": "wdr",
+    "Sec": "sec", "Sez": "sez", "Sen": "sen", "Sev": "sev",
+    "Ses": "ses", "Seh": "seh", "Set": "set", "Sei": "sei",
+    "Clc": "clc", "Clz": "clz", "Cln": "cln", "Clv": "clv",
+    "Cls": "cls", "Clh": "clh", "Clt": "clt", "Cli": "cli",
+    "Ijmp": "ijmp", "Icall": "icall", "Eijmp": "eijmp", "Eicall": "eicall",
+    "Ret": "ret", "Reti": "reti", "Spm": "spm", "SpmZPlus": "spm Z+",
+    "Lpm": "lpm", "LpmZ": "lpm r17, Z", "LpmZPlus": "lpm r17, Z+",
+    "Elpm": "elpm", "ElpmZ": "elpm r17, Z", "ElpmZPlus": "elpm r17, Z+",
+    "Des": "des 0x05",
+    "Xch": "xch Z, r17", "Las": "las Z, r17",
+    "Lac": "lac Z, r17", "Lat": "lat Z, r17",
+    "Brlo": "brlo @", "Breq": "breq @", "Brmi": "brmi @",
+    "Brvs": "brvs @", "Brlt": "brlt @", "Brhs": "brhs @",
+    "Brts": "brts @", "Brie": "brie @", "Brsh": "brsh @",
+    "Brne": "brne @", "Brpl": "brpl @", "Brvc": "brvc @",
+    "Brge": "brge @", "Brhc": "brhc @", "Brtc": "brtc @",
+    "Brid": "brid @", "Rjmp": "rjmp @", "Rcall": "rcall @",
+    "Jmp": "jmp @", "Call": "call @",
+    "Sbrc": "sbrc r17, 5", "Sbrs": "sbrs r17, 5",
+    "Bld": "bld r17, 5", "Bst": "bst r17, 5",
+    "Sbic": "sbic 0x15, 5", "Sbis": "sbis 0x15, 5",
+    "Sbi": "sbi 0x15, 5", "Cbi": "cbi 0x15, 5",
+    "Andi": "andi r17, 0x5A", "Cpi": "cpi r17, 0x5A",
+    "Ldi": "ldi r17, 0x5A", "Ori": "ori r17, 0x5A",
+    "Sbci": "sbci r17, 0x5A", "Subi": "subi r17, 0x5A",
+    "Ser": "ser r17",
+    "Adiw": "adiw r26, 0x2A", "Sbiw": "sbiw r26, 0x2A",
+    "Movw": "movw r19:r18, r21:r20",
+    "Mul": "mul r17, r19", "Muls": "muls r17, r19",
+    "Mulsu": "mulsu r17, r19", "Fmul": "fmul r17, r19",
+    "Fmuls": "fmuls r17, r19", "Fmulsu": "fmulsu r17, r19",
+    "Adc": "adc r17, r19", "Add": "add r17, r19",
+    "And": "and r17, r19", "Cp": "cp r17, r19",
+    "Cpc": "cpc r17, r19", "Cpse": "cpse r17, r19",
+    "Eor": "eor r17, r19", "Mov": "mov r17, r19",
+    "Or": "or r17, r19", "Sbc": "sbc r17, r19",
+    "Sub": "sub r17, r19",
+    "Lsl": "lsl r17", "Rol": "rol r17", "Tst": "tst r17", "Clr": "clr r17",
+    "Com": "com r17", "Neg": "neg r17", "Swap": "swap r17",
+    "Inc": "inc r17", "Asr": "asr r17", "Lsr": "lsr r17",
+    "Ror": "ror r17", "Dec": "dec r17",
+    "LdX": "ld r17, X", "LdXPlus": "ld r17, X+", "LdMinusX": "ld r17, -X",
+    "LdY": "ld r17, Y", "LdYPlus": "ld r17, Y+", "LdMinusY": "ld r17, -Y",
+    "LdZ": "ld r17, Z", "LdZPlus": "ld r17, Z+", "LdMinusZ": "ld r17, -Z",
+    "StX": "st X, r17", "StXPlus": "st X+, r17", "StMinusX": "st -X, r17",
+    "StY": "st Y, r17", "StYPlus": "st Y+, r17", "StMinusY": "st -Y, r17",
+    "StZ": "st Z, r17", "StZPlus": "st Z+, r17", "StMinusZ": "st -Z, r17",
+    "LddY": "ldd r17, Y+37", "LddZ": "ldd r17, Z+37",
+    "StdY": "std Y+37, r17", "StdZ": "std Z+37, r17",
+    "Lds": "lds r17, 0x0123", "Sts": "sts 0x0123, r17",
     # The reduced core's one-word forms reach data 0x40 to 0xBF only.
-    "lds %s, 0x%02X": "lds r17, 0x5A", "sts 0x%02X, %s": "sts 0x5A, r17",
-    "in %s, %s": "in r17, 0x2B", "out %s, %s": "out 0x2B, r17",
-    "push %s": "push r17", "pop %s": "pop r17",
+    "LdsReduced": "lds r17, 0x5A", "StsReduced": "sts 0x5A, r17",
+    "In": "in r17, 0x2B", "Out": "out 0x2B, r17",
+    "Push": "push r17", "Pop": "pop r17",
 }
 KEYS = sorted(SAMPLES)
 
 # avr-as names a register pair by its low register.
-GNU_SPELLING = {"movw %s, %s": "movw r18, r20"}
+GNU_SPELLING = {"Movw": "movw r18, r20"}
 
-XMEGA_FORMS = ["des 0x%02X", "xch Z, %s", "las Z, %s", "lac Z, %s", "lat Z, %s", "spm Z+"]
-ONE_WORD_FORMS = ["lds %s, 0x%02X", "sts 0x%02X, %s"]
+XMEGA_FORMS = ["Des", "Xch", "Las", "Lac", "Lat", "SpmZPlus"]
+ONE_WORD_FORMS = ["LdsReduced", "StsReduced"]
 REFERENCE_PART = "ATmega2560"  # every form but those below
 XMEGA_REFERENCE = "ATxmega128A4U"  # an XMEGA with the read-modify-write forms
 REDUCED_CORE_REFERENCE = "ATtiny10"
 # The XMEGA forms' words, from the instruction set: des K is 1001 0100 KKKK 1011; xch,
 # las, lac and lat Z, Rd are 1001 001d dddd 01xx; spm Z+ is 1001 0101 1111 1000.
 WRITTEN_ENCODINGS = {
-    "des 0x%02X": 0x940B | 0x05 << 4,
-    "xch Z, %s": 0x9204 | 17 << 4, "las Z, %s": 0x9205 | 17 << 4,
-    "lac Z, %s": 0x9206 | 17 << 4, "lat Z, %s": 0x9207 | 17 << 4,
-    "spm Z+": 0x95F8,
+    "Des": 0x940B | 0x05 << 4,
+    "Xch": 0x9204 | 17 << 4, "Las": 0x9205 | 17 << 4,
+    "Lac": 0x9206 | 17 << 4, "Lat": 0x9207 | 17 << 4,
+    "SpmZPlus": 0x95F8,
 }
 
 

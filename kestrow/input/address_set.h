@@ -40,12 +40,19 @@ public:
         return n;
     }
     // The lowest address in the set, or `size` when it is empty.
-    std::size_t first() const {
-        for (std::size_t i = 0; i < bits_.size(); ++i) {
-            if (bits_[i]) return 64 * i + static_cast<std::size_t>(std::countr_zero(bits_[i]));
+    std::size_t first() const { return next(0, 64 * bits_.size()); }
+    // The lowest address of [from, end) in the set, or `end`.
+    std::size_t next(std::size_t from, std::size_t end) const {
+        end = std::min(end, 64 * bits_.size());
+        while (from < end) {
+            const std::uint64_t bits = bits_[from / 64] >> (from % 64);
+            if (bits) return std::min(end, from + static_cast<std::size_t>(std::countr_zero(bits)));
+            from += 64 - from % 64;
         }
-        return 64 * bits_.size();
+        return end;
     }
+    // Whether any address of [first, end) is in the set.
+    bool any(std::size_t first, std::size_t end) const { return next(first, end) < end; }
 
     // The set as it stands, for loops that write text meanwhile: a reader
     // whose pointers the writes cannot move.

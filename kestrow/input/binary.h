@@ -11,7 +11,7 @@ struct BinaryRead {
     std::uint64_t size = 0;  // the input's bytes, all of them counted
 };
 
-// Reads all of `in`, keeping in the flash of `memory` the first `flashBytes`
-// (at most the flash's size);// an input larger than that is the caller's fault to report, naming
-// `size`.
+// Reads all of `in`, keeping the first `flashBytes` (at most the size of the
+// flash of `memory`) in that flash; an input larger than that is the caller's
+// fault to report, with the `size` it had.
 BinaryRead ReadBinary(ByteReader& in, MemoryImage& memory, std::uint32_t flashBytes);

@@ -32,7 +32,7 @@ bool MemoryImage::StoreElsewhere(std::uint64_t address, std::uint8_t byte) {
 std::string MemoryImage::Limits() const {
     char limits[200];
     std::snprintf(limits, sizeof limits, "the image 0x0-0x%X",
-                  static_cast<unsigned>(flash.bytes.size() - 1));
+                  static_cast<unsigned>(flash.size - 1));
     std::string text = limits;
     if (!otherMemories) return text;
     const struct {

@@ -21,11 +21,14 @@ inline constexpr std::uint32_t eepromFileSize = 0x10000;
 inline constexpr std::uint32_t smallMemorySize = 32;
 // The bytes a file gives one memory, and which it gives: as large as the
 // memory, whatever the number and order of the records that give them.
+// `padding` bytes more stand behind the memory for the reader of its words.
 struct Memory {
-    explicit Memory(std::uint32_t size) : bytes(size, 0xFF), given(size) {}
+    explicit Memory(std::uint32_t size_, std::uint32_t padding = 0)
+        : bytes(size_ + padding, 0xFF), given(size_), size(size_) {}
 
     std::vector<std::uint8_t> bytes;  // erased where no record gives a byte
     AddressSet given;
+    std::uint32_t size;        // the bytes a file may give
     std::uint32_t length = 0;  // one past the highest byte given
 
     void Store(std::uint32_t at, std::uint8_t byte) {
@@ -49,16 +52,18 @@ struct SmallMemory {
 };
 
 struct MemoryImage {
-    // An image of `imageBytes`; the other memories only when they are asked for.
+    // An image of `imageBytes`, with room behind it for the second word of a
+    // two-word instruction in its last word; the other memories only when they
+    // are asked for.
     MemoryImage(std::uint32_t imageBytes, bool otherMemories_)
-        : flash(imageBytes),
+        : flash(imageBytes, 2),
           eeprom(otherMemories_ ? eepromFileSize : 0),
           otherMemories(otherMemories_) {}
 
     // The byte at an address of the file: the image from 0, the other memories
     // at avr-gcc's addresses. False when no memory holds that address.
     bool Store(std::uint64_t address, std::uint8_t byte) {
-        if (address < flash.bytes.size()) {  // nearly every byte of a file
+        if (address < flash.size) {  // nearly every byte of a file
             flash.Store(static_cast<std::uint32_t>(address), byte);
             return true;
         }

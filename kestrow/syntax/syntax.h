@@ -43,7 +43,7 @@ struct Syntax {
     // How an I/O address without a name is written: "$3F" or "0x3F".
     const char* ioNumberPrefix;
     // The forms the assembler refuses for a part, or assembles to other words.
-    const char* Part::*lacking;
+    FormSet Part::*lacking;
     // Refuses r0..r15 on the reduced core, which has r16..r31 alone (avr-as
     // does; avra takes them and writes the word).
     bool reducedCoreRefusesLowRegisters;

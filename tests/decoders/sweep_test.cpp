@@ -97,12 +97,25 @@ TEST(Sweep, ExactlyTheUndefinedWordsReachTheCatchAll) {
     }
 }
 
-// The pass starts its search where FirstAcceptingDecoder points, so that must
-// be the decoder the walk in registry order reaches first.
-TEST(Sweep, FirstAcceptingDecoderIsTheWalksAnswer) {
+// Decoding takes the form FirstAcceptingForm names, so that must be the decoder
+// the walk in registry order reaches first; and the line the listing renders
+// from the form's facts must be the one the decoder object prints.
+TEST(Sweep, FirstAcceptingFormIsTheWalksAnswer) {
     const Sweep& sweep = SweepFor(kAtmega161Mask);
+    DecodeContext context = HistoricContext();  // the historic names and widths
+    context.branchMask = kAtmega161Mask;
     for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
-        ASSERT_EQ(FirstAcceptingDecoder(static_cast<std::uint16_t>(w)), sweep.words[w].position)
+        const FormId form = FirstAcceptingForm(static_cast<std::uint16_t>(w));
+        ASSERT_EQ(static_cast<std::size_t>(form), sweep.words[w].position) << sweep.words[w].line;
+        Line line{.address = kAddress};
+        line.form = form;
+        DescribeLine(line, static_cast<std::uint16_t>(w), kSecondWord, context);
+        char text[256];
+        const char* end =
+            RenderLine(text, line, static_cast<std::uint16_t>(w), kSecondWord, context, nullptr);
+        ASSERT_EQ(std::string(text, static_cast<std::size_t>(end - text)), sweep.words[w].line);
+        ASSERT_EQ(line.target, sweep.words[w].target) << sweep.words[w].line;
+        ASSERT_EQ(line.words, 1u + static_cast<std::uint32_t>(sweep.words[w].addressMoved))
             << sweep.words[w].line;
     }
 }

@@ -17,13 +17,6 @@
 
 namespace {
 
-std::set<std::string> Split(const std::string& keys) {
-    std::set<std::string> out;
-    std::istringstream in(keys);
-    for (std::string key; std::getline(in, key, '|');) out.insert(key);
-    return out;
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -96,7 +89,7 @@ TEST(PartTable, EveryEntryIsWhole) {
             previous = data.address;
         }
         if (!part.avraKnows) {
-            EXPECT_STREQ(part.lacking, part.gnuLacking);
+            EXPECT_EQ(part.lacking, part.gnuLacking);
         }
     }
     // Every part that both avr-libc and avr-gcc know, and the four more that avra lists.
@@ -177,20 +170,17 @@ TEST(PartTable, NearestNamesCatchTypingSlips) {
     EXPECT_TRUE(NearestParts("hello world", 3).empty());
 }
 
-// The table lists lacking forms by their keys: each key must be a probed form,
-// and every form the decoders have but the catch-all must have been probed.
+// Every form the decoders have but the catch-all was probed for the table, once.
 TEST(PartTable, SpeaksOfTheDecodersForms) {
-    const std::set<std::string> probed = Split(probedForms);
-    std::set<std::string> registry;
-    for (const FormFacts& form : Forms()) registry.insert(std::string(form.key));
-    EXPECT_EQ(registry.size(), Forms().size()) << "two forms with the same key";
-    registry.erase("unknown");
-    for (const std::string& key : registry) EXPECT_TRUE(probed.count(key)) << key;
-    for (const Part& part : Parts()) {
-        for (const std::string& key : Split(part.lacking))
-            EXPECT_TRUE(probed.count(key)) << part.name << " lacks an unknown form '" << key << "'";
-        for (const std::string& key : Split(part.gnuLacking))
-            EXPECT_TRUE(probed.count(key)) << part.name << " lacks an unknown form '" << key << "'";
+    FormSet probed;
+    for (std::size_t i = 0; i < probedFormCount; ++i) {
+        EXPECT_FALSE(probed.test(probedForms[i]))
+            << formNames[static_cast<std::size_t>(probedForms[i])];
+        probed.set(probedForms[i]);
+    }
+    for (const FormFacts& form : Forms()) {
+        EXPECT_EQ(probed.test(form.id), form.id != FormId::kUnknown)
+            << formNames[static_cast<std::size_t>(form.id)];
     }
 }
 
@@ -272,34 +262,34 @@ TEST(PartTable, PartsHaveTheirDatasheetFacts) {
 TEST(PartTable, EachCoreLacksItsForms) {
     const struct {
         const char* part;
-        const char* key;
+        FormId form;
         bool avra, gnu;  // lacking for each
     } cases[] = {
-        {"AT90S1200", "lpm %s, Z", true, false},  // avr-as takes it for avr1 all the same
-        {"AT90S1200", "ld %s, X", true, true},
-        {"AT90S8515", "movw %s, %s", true, false},  // avr-gcc gives avr-as only avr2
-        {"AT90S8515", "mul %s, %s", true, true},
-        {"ATtiny13", "movw %s, %s", false, false},
-        {"ATtiny13", "mul %s, %s", true, true},
-        {"ATmega8", "mul %s, %s", false, false},
-        {"ATmega8", "jmp avr%04X", true, true},
-        {"ATmega328P", "jmp avr%04X", false, false},
-        {"ATmega328P", "des 0x%02X", true, true},
-        {"ATmega1280", "eijmp", true, true},
-        {"ATmega2560", "eijmp", false, false},
-        {"ATmega2560", "lds %s, 0x%02X", true, true},
-        {"ATxmega128A4U", "des 0x%02X", false, false},
-        {"ATxmega128A4U", "xch Z, %s", false, false},
-        {"ATxmega128A3", "xch Z, %s", true, true},  // no read-modify-write forms
-        {"ATxmega128A3", "spm Z+", false, false},
-        {"ATtiny10", "lds %s, 0x%02X", false, false},
-        {"ATtiny10", "lds %s, 0x%04X", true, true},
-        {"ATtiny10", "adiw %s, 0x%02X", true, true},
+        {"AT90S1200", FormId::kLpmZ, true, false},  // avr-as takes it for avr1 all the same
+        {"AT90S1200", FormId::kLdX, true, true},
+        {"AT90S8515", FormId::kMovw, true, false},  // avr-gcc gives avr-as only avr2
+        {"AT90S8515", FormId::kMul, true, true},
+        {"ATtiny13", FormId::kMovw, false, false},
+        {"ATtiny13", FormId::kMul, true, true},
+        {"ATmega8", FormId::kMul, false, false},
+        {"ATmega8", FormId::kJmp, true, true},
+        {"ATmega328P", FormId::kJmp, false, false},
+        {"ATmega328P", FormId::kDes, true, true},
+        {"ATmega1280", FormId::kEijmp, true, true},
+        {"ATmega2560", FormId::kEijmp, false, false},
+        {"ATmega2560", FormId::kLdsReduced, true, true},
+        {"ATxmega128A4U", FormId::kDes, false, false},
+        {"ATxmega128A4U", FormId::kXch, false, false},
+        {"ATxmega128A3", FormId::kXch, true, true},  // no read-modify-write forms
+        {"ATxmega128A3", FormId::kSpmZPlus, false, false},
+        {"ATtiny10", FormId::kLdsReduced, false, false},
+        {"ATtiny10", FormId::kLds, true, true},
+        {"ATtiny10", FormId::kAdiw, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.part) + " " + c.key);
+        SCOPED_TRACE(std::string(c.part) + " " + formNames[static_cast<std::size_t>(c.form)]);
         const Part& part = Named(c.part);
-        EXPECT_EQ(Split(part.lacking).count(c.key) == 1, c.avra);
-        EXPECT_EQ(Split(part.gnuLacking).count(c.key) == 1, c.gnu);
+        EXPECT_EQ(part.lacking.test(c.form), c.avra);
+        EXPECT_EQ(part.gnuLacking.test(c.form), c.gnu);
     }
 }

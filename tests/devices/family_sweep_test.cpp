@@ -6,7 +6,6 @@
 #include <string>
 
 #include "device.h"
-#include "disassembler.h"
 #include "registry.h"
 
 namespace {
@@ -31,36 +30,29 @@ const Family kFamilies[] = {
     {"ATmega1284P", 1699, {}},  // avr51
     {"ATmega2560", 1699, {}},   // avr6
     // avr35: avra does not know it and avr-as takes spm Z+ for the architecture.
-    {"ATtiny167", 1698, {{"spm Z+", 1}}},
+    {"ATtiny167", 1698, {{"SpmZPlus", 1}}},
     // The reduced core's lds and sts take the words of ldd and std with q >= 32.
-    {"ATtiny10", 1699, {{"lds %s, 0x%02X", 2048}, {"sts 0x%02X, %s", 2048}}},
-    {"ATxmega32A4", 1699 - 17, {{"des 0x%02X", 16}, {"spm Z+", 1}}},
+    {"ATtiny10", 1699, {{"LdsReduced", 2048}, {"StsReduced", 2048}}},
+    {"ATxmega32A4", 1699 - 17, {{"Des", 16}, {"SpmZPlus", 1}}},
     {"ATxmega128A4U",
      1699 - 17 - 4 * 32,
-     {{"des 0x%02X", 16},
-      {"spm Z+", 1},
-      {"xch Z, %s", 32},
-      {"las Z, %s", 32},
-      {"lac Z, %s", 32},
-      {"lat Z, %s", 32}}},
+     {{"Des", 16}, {"SpmZPlus", 1}, {"Xch", 32}, {"Las", 32}, {"Lac", 32}, {"Lat", 32}}},
 };
 
 }  // namespace
 
 TEST(FamilySweep, UndecodableWordsAndTheOptionalForms) {
-    const std::size_t unknown = FormPosition("unknown");
     for (const Family& f : kFamilies) {
         SCOPED_TRACE(f.part);
         const Part* part = FindPart(f.part);
         ASSERT_NE(part, nullptr);
-        const std::bitset<256> optional = OptionalFormsOf(*part);
+        const FormSet optional = part->OptionalForms();
         std::map<std::string, unsigned> seen;
         unsigned unknowns = 0;
         for (unsigned w = 0; w <= 0xFFFF; ++w) {
-            const std::size_t form = FirstAcceptingForm(static_cast<std::uint16_t>(w), optional);
-            unknowns += form == unknown;
-            if (form >= Forms().size() - OptionalFormCount())
-                ++seen[std::string(Forms()[form].key)];
+            const FormId form = FirstAcceptingForm(static_cast<std::uint16_t>(w), optional);
+            unknowns += form == FormId::kUnknown;
+            if (IsOptionalForm(form)) ++seen[formNames[static_cast<std::size_t>(form)]];
         }
         EXPECT_EQ(unknowns, f.unknown);
         EXPECT_EQ(seen, f.optional);

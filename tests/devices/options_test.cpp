@@ -402,16 +402,27 @@ TEST(Options, FuseBytesBeyondThePartsAreLeftOut) {
         std::vector<std::uint8_t> fuses;
         std::string named, absent, warning;
     } cases[] = {
-        {"m328p", {0xE2, 0xD9, 0xFD}, ";\tlfuse\t0xE2\n;\thfuse\t0xD9\n;\tefuse\t0xFD\n;-", "fuse3",
+        {"m328p",
+         {0xE2, 0xD9, 0xFD},
+         ";\tlfuse\t0xE2\n;\thfuse\t0xD9\n;\tefuse\t0xFD\n;-",
+         "fuse3",
          ""},
-        {"m328p", {0xE2, 0xD9, 0xFD, 0x11, 0x22},
-         ";\tlfuse\t0xE2\n;\thfuse\t0xD9\n;\tefuse\t0xFD\n;-", "fuse3",
+        {"m328p",
+         {0xE2, 0xD9, 0xFD, 0x11, 0x22},
+         ";\tlfuse\t0xE2\n;\thfuse\t0xD9\n;\tefuse\t0xFD\n;-",
+         "fuse3",
          "kestrow: warning: fuse bytes at 0x820003 to 0x820004 are given, the ATmega328P has 3; "
          "they are left out\n"},
-        {"t10", {0xFE, 0x00}, ";\tfuse\t0xFE\n;-", "fuse1",
+        {"t10",
+         {0xFE, 0x00},
+         ";\tfuse\t0xFE\n;-",
+         "fuse1",
          "kestrow: warning: fuse bytes at 0x820001 to 0x820001 are given, the ATtiny10 has 1; "
          "they are left out\n"},
-        {"x128a4u", {0, 1, 2, 3, 4, 5, 6}, ";\tfuse0\t0x00\n;\tfuse1\t0x01\n", "fuse6",
+        {"x128a4u",
+         {0, 1, 2, 3, 4, 5, 6},
+         ";\tfuse0\t0x00\n;\tfuse1\t0x01\n",
+         "fuse6",
          "kestrow: warning: fuse bytes at 0x820006 to 0x820006 are given, the ATxmega128A4U has "
          "6; they are left out\n"},
     };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "disassembler.h"
+#include "image.h"
 #include "listing_support.h"
 #include "support.h"
 
@@ -241,8 +241,9 @@ TEST(InputFormats, BlankLinesBeforeTheFirstRecordAreCounted) {
     const struct {
         std::string contents, err;
     } faults[] = {
-        {"\n\r\nS1050000\n", "kestrow: Syntax error in S-record file: "
-                               "Record shorter than its byte count. Line #3\n"},
+        {"\n\r\nS1050000\n",
+         "kestrow: Syntax error in S-record file: "
+         "Record shorter than its byte count. Line #3\n"},
         {"\n\n:0100000001FF\n", "kestrow: Syntax error in HEX-File: Bad checksum. Line #3\n"},
         // A carriage return alone ends no line: the S-record line starts with it.
         {"\rS1050000\n", "kestrow: Syntax error in HEX-File: No record mark found. Line #1\n"},
@@ -282,16 +283,9 @@ TEST(InputFormats, NothingOfAFaultyInputReachesTheImage) {
         {InputFormat::kBinary, std::string(8193, '\x12')},  // past the AT90S8515's flash
     };
     for (const auto& c : cases) {
-        Settings settings;
-        settings.inputFormat = c.format;
-        settings.otherMemories = true;
-        MemoryStream out;
-        Disassembler disassembler(At90s8515(), out.get(), settings);
-        disassembler.fileName = dir.Write("input", c.contents);
-        EXPECT_FALSE(disassembler.LoadImage());
-        EXPECT_EQ(disassembler.imageLength, 0u);
-        EXPECT_EQ(disassembler.image[0], 0x00);
-        EXPECT_TRUE(disassembler.eepromRecordBytes.empty());
-        EXPECT_NE(out.Text(), "");
+        const Loaded loaded = LoadImage({dir.Write("input", c.contents)}, c.format,
+                                        {0x10000, 0x2000, "AT90S8515", true});
+        EXPECT_FALSE(loaded.image);
+        EXPECT_NE(loaded.message, "");
     }
 }

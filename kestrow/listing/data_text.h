@@ -1,0 +1,22 @@
+// Bytes as the assemblers take data: rows of a data run, with text where it
+// stands, and the rows of the EEPROM data block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "syntax.h"
+
+// Appends the bytes as the syntax writes data: text of three string bytes or
+// more quoted, every other byte a number; where the syntax takes text alone on
+// a line, each change between text and numbers starts a line. Returns where
+// the first line ends, for its comment.
+std::size_t AppendDataText(std::string& out, const std::uint8_t* bytes, std::size_t count,
+                           const Syntax& syntax);
+
+// The rows of an EEPROM data block: 16 bytes a row in `directive` rows, the last
+// row without its line feed; then a line feed, which is all an empty block gives.
+void AppendDataBytes(std::string& text, const std::uint8_t* bytes, std::size_t count,
+                     std::string_view directive);

@@ -1,0 +1,58 @@
+#include "header.h"
+
+#include <cstdio>
+#include <string>
+
+#include "format_text.h"
+#include "instruction.h"
+
+void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
+                 std::span<const DataDefinition* const> dataNames) {
+    out.WriteLine(std::string("; ") + programTitle);
+    out.WriteLine(";");
+    if (syntax.assembleHint) {
+        char hint[160];
+        std::snprintf(hint, sizeof hint, syntax.assembleHint, part.gnuMcu);
+        out.WriteLine(hint);
+    }
+    for (const char* line : {"", ";***** Specify Device"}) out.WriteLine(line);
+    char device[80];
+    std::snprintf(device, sizeof device, syntax.deviceLine, part.name);
+    out.WriteLine(device);
+    for (const char* line : {"", ";***** I/O Register Definitions"}) out.WriteLine(line);
+    for (const IoDefinition& io : part.io) {
+        if (io.name) {
+            char address[3];
+            WriteHexOfWidth<2>(address, io.address);
+            out.Write(syntax.equatePrefix);
+            out.Write(io.name);
+            out.Write(syntax.equateValue);
+            out.Write(std::string_view(address, 2));
+        }
+        out.Write("\n");
+    }
+    if (!dataNames.empty()) {
+        for (const char* line : {"", ";***** Extended I/O Register Definitions"})
+            out.WriteLine(line);
+        for (const DataDefinition* name : dataNames) {
+            char address[4];
+            WriteHexOfWidth<4>(address, name->address);
+            out.Write(syntax.equatePrefix);
+            out.Write(name->name);
+            out.Write(syntax.equateValue);
+            out.WriteLine(std::string_view(address, 4));
+        }
+    }
+    out.WriteLine("");
+    for (int r = 26; r < 32; ++r) {
+        out.Write(syntax.aliasPrefix);
+        out.Write(Instruction::RegisterName(static_cast<std::uint16_t>(r)));
+        out.Write(syntax.aliasValue);
+        const char name[] = {'r', static_cast<char>('0' + r / 10), static_cast<char>('0' + r % 10)};
+        out.WriteLine(std::string_view(name, sizeof name));
+    }
+    for (const char* line : {"", ";***** Let's do it", ruleLine, syntax.codeSection, "\t\t.org 0"})
+        out.WriteLine(line);
+    if (syntax.originLine) out.WriteLine(syntax.originLine);
+    out.WriteLine(ruleLine);
+}

@@ -1,0 +1,39 @@
+// How the listing names what its lines point at: labels ("avr0123", "sub0123",
+// five digits on a part above 65536 words), destinations that no line defines
+// as numbers, and data addresses of the part's extended I/O registers.
+#pragma once
+
+#include <cstdint>
+
+#include "device.h"
+#include "format_text.h"
+#include "labels.h"
+
+class ListingNaming : public LineNaming {
+public:
+    ListingNaming(const Labels& labels, const Part& part, unsigned addressUnit, bool namesData);
+
+    // "avrXXXX" or "subXXXX" for a word address, without the colon.
+    char* WriteLabel(char* out, std::int32_t address) const;
+    // The label definition in front of an entry at `address`, with its colon, or
+    // the tab of an unlabelled line.
+    char* WritePrefix(char* out, std::int32_t address) const;
+    bool StartsWithSub(std::int32_t address) const {
+        return labels_.labelled.test(static_cast<std::size_t>(address)) &&
+               labels_.called.test(static_cast<std::size_t>(address));
+    }
+    // The register the part names at a data address above its I/O space, or null.
+    const DataDefinition* DataName(std::uint32_t address) const;
+
+    char* WriteDestination(char* out, std::int32_t target) const override;
+    char* WriteDataAddress(char* out, std::uint16_t address) const override;
+
+    bool numeric = false;  // the entry being written names its destination as a number
+
+private:
+    const Labels& labels_;
+    const Part& part_;
+    bool fourDigits_;
+    unsigned addressUnit_;  // of a destination written as a number: words or bytes
+    bool namesData_;
+};

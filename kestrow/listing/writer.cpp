@@ -1,0 +1,237 @@
+// The printed listing: header, entries with their labels, separators and
+// comments, the EEPROM data block, the other memories, footer.
+#include "writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "data_text.h"
+#include "format_text.h"
+#include "header.h"
+#include "naming.h"
+#include "output.h"
+#include "registry.h"
+
+namespace {
+
+// "\t\t; AAAA WWWW": the comment of a line of one word, the address four digits or more.
+char* WriteWordComment(char* out, std::int32_t address, std::uint16_t word) {
+    std::memcpy(out, "\t\t; ", 4);
+    out = WriteHex(out + 4, static_cast<unsigned>(address), 4);
+    *out++ = ' ';
+    return WriteHexOfWidth<4>(out, word);
+}
+
+char* Append(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// The name of fuse byte n as device programmers call it.
+std::string FuseName(const Part& part, unsigned n) {
+    if (!part.Xmega() && !part.ReducedCore() && n < 3) return std::string(1, "lhe"[n]) + "fuse";
+    if (part.ReducedCore() && n == 0) return "fuse";
+    return "fuse" + std::to_string(n);
+}
+
+// The bytes given below `count`, each by its name.
+void AppendNamedBytes(std::string& block, const SmallMemory& memory, std::size_t count,
+                      const std::function<std::string(unsigned)>& name) {
+    char value[] = "\t0x00\n";
+    for (unsigned n = 0; n < std::min(memory.bytes.size(), count); ++n) {
+        if (!(memory.given >> n & 1)) continue;
+        WriteHexOfWidth<2>(value + 3, memory.bytes[n]);
+        block += ";\t" + name(n) + value;
+    }
+}
+
+class Writer {
+public:
+    Writer(std::FILE* file, const ListingInput& in)
+        : in_(in),
+          part_(*in.part),
+          syntax_(*in.syntax),
+          naming_(*in.labels, *in.part, in.syntax->addressUnit, in.readable),
+          out_(file) {}
+
+    void Write() {
+        std::vector<const DataDefinition*> names;
+        if (in_.readable) {
+            for (const std::uint16_t a : in_.dataAddresses) {
+                if (const DataDefinition* name = naming_.DataName(a)) names.push_back(name);
+            }
+        }
+        WriteHeader(out_, part_, syntax_, names);
+        // A separator follows every ret and reti and stands before every called
+        // routine; where both meet, one does.
+        bool afterReturn = false;
+        for (const Entry& entry : in_.entries) {
+            if (afterReturn ||
+                (entry.kind != EntryKind::kSkipped && naming_.StartsWithSub(entry.address)))
+                Separator();
+            WriteEntry(entry);
+            afterReturn = entry.returns;
+        }
+        if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
+        if (in_.eeprom) WriteDataBlock(*in_.eeprom);
+        WriteOtherMemories();
+        out_.Write("\n");
+        out_.WriteLine(syntax_.footer);
+    }
+
+private:
+    void Separator() {
+        out_.Write(ruleLine);
+        out_.Write("\n");
+    }
+    std::uint16_t Word(std::int32_t address) const {
+        return ReadWord(in_.image + 2 * static_cast<std::size_t>(address));
+    }
+
+    void WriteEntry(const Entry& entry) {
+        switch (entry.kind) {
+            case EntryKind::kInstruction:
+                return WriteInstruction(entry);
+            case EntryKind::kDataRow:
+                return WriteDataRow(entry);
+            case EntryKind::kCodeAddress:
+                return WriteCodeAddress(entry);
+            case EntryKind::kSkipped:
+                return WriteSkipped(entry);
+            case EntryKind::kDataWord:
+                return WriteDataWord(entry);
+        }
+    }
+
+    void WriteInstruction(const Entry& entry) {
+        const Line& line = in_.lines[entry.line];
+        char* at = naming_.WritePrefix(out_.Room(), entry.address);
+        naming_.numeric = entry.numericTarget;
+        at = RenderLine(at, line, Word(line.address), Word(line.address + 1), *in_.context,
+                        &naming_);
+        // Each line of the vector table says in its comment which vector it is.
+        if (const char* vector = VectorName(entry.address)) {
+            at = Append(Append(at - 1, "\t; "), vector);
+            *at++ = '\n';
+        }
+        out_.Commit(at);
+    }
+
+    const char* VectorName(std::int32_t address) const {
+        if (!in_.readable) return nullptr;
+        const std::int32_t offset = address - static_cast<std::int32_t>(in_.vectorBase);
+        if (offset < 0 || offset % part_.vectorWords != 0) return nullptr;
+        const auto vector = static_cast<std::size_t>(offset / part_.vectorWords);
+        return vector < part_.vectors.size() ? part_.vectors[vector] : nullptr;
+    }
+
+    void WriteDataRow(const Entry& entry) {
+        char prefix[16];
+        std::string row(prefix, naming_.WritePrefix(prefix, entry.address));
+        row += '\t';
+        const std::size_t firstLineEnd = AppendDataText(row, in_.image + 2 * entry.address,
+                                                        2 * std::size_t{entry.words}, syntax_);
+        // The address comment goes on the row's first line.
+        char comment[] = "\t\t; 00000";
+        row.insert(firstLineEnd, comment,
+                   static_cast<std::size_t>(
+                       WriteHex(comment + 4, static_cast<unsigned>(entry.address), 4) - comment));
+        row += '\n';
+        out_.Write(row);
+    }
+
+    void WriteCodeAddress(const Entry& entry) {
+        char* at = naming_.WritePrefix(out_.Room(), entry.address);
+        *at++ = '\t';
+        at = Append(Append(at, syntax_.words), "\t");
+        at = Append(at, syntax_.codeAddressBefore);
+        at = naming_.WriteLabel(at, entry.target);
+        at = Append(at, syntax_.codeAddressAfter);
+        at = WriteWordComment(at, entry.address, Word(entry.address));
+        *at++ = '\n';
+        out_.Commit(at);
+    }
+
+    void WriteSkipped(const Entry& entry) {
+        std::string row = "; " + std::to_string(entry.words) + " words " +
+                          (entry.erased && entry.absent ? "erased or absent"
+                           : entry.erased               ? "of erased flash"
+                                                        : "the file does not give") +
+                          ", from word ";
+        char digits[12];
+        row.append(digits, WriteHex(digits, static_cast<unsigned>(entry.address), 4));
+        row += ", are left out\n";
+        const auto next = static_cast<std::uint32_t>(entry.address) + entry.words;
+        if (next < std::min(in_.wordCount, part_.flashWords)) {
+            row += "\t\t.org 0x";
+            row.append(digits, WriteHex(digits, next * syntax_.addressUnit, 4));
+            row += syntax_.orgFill;
+            row += "\n";
+        }
+        out_.Write(row);
+    }
+
+    void WriteDataWord(const Entry& entry) {
+        char* at = naming_.WritePrefix(out_.Room(), entry.address);
+        *at++ = '\t';
+        at = Append(Append(at, syntax_.words), "\t0x");
+        const std::uint16_t word = Word(entry.address);
+        at = WriteWordComment(WriteHexOfWidth<4>(at, word), entry.address, word);
+        *at++ = '\n';
+        out_.Commit(at);
+    }
+
+    // Bytes beyond the device's flash, and the EEPROM records, as EEPROM data.
+    void WriteDataBlock(const std::vector<std::uint8_t>& eeprom) {
+        std::string block;
+        AppendDataBytes(block, eeprom.data(), eeprom.size(), syntax_.bytes);
+        out_.WriteLine(ruleLine);
+        out_.WriteLine(syntax_.dataSection);
+        out_.WriteLine("\t\t.org 0x0000");
+        out_.WriteLine(ruleLine);
+        out_.Write(block);
+        out_.WriteLine(ruleLine);
+    }
+
+    std::uint32_t NamedFuses() const {
+        const std::uint32_t given = in_.fuses ? in_.fuses->given : 0;
+        return part_.fuseBytes < 32 ? given & ((1u << part_.fuseBytes) - 1) : given;
+    }
+    bool OtherMemoriesGiven() const {
+        return NamedFuses() != 0 || (in_.lockBits && in_.lockBits->given != 0) ||
+               (in_.signature && in_.signature->given != 0);
+    }
+
+    // The fuses, lock bits and signature the file gave, as comments.
+    void WriteOtherMemories() {
+        if (!OtherMemoriesGiven()) return;
+        std::string block = std::string(ruleLine) +
+                            "\n; Fuses, lock bits and signature as the file gives them; they are\n"
+                            "; no part of the listing that assembles.\n";
+        AppendNamedBytes(block, *in_.fuses, part_.fuseBytes,
+                         [&](unsigned n) { return FuseName(part_, n); });
+        AppendNamedBytes(block, *in_.lockBits, smallMemorySize, [](unsigned n) {
+            return n == 0 ? std::string("lock") : "lock" + std::to_string(n);
+        });
+        // avr-libc writes the signature's bytes last first: 0x0F 0x95 0x1E for 1E 95 0F.
+        const auto count = static_cast<unsigned>(in_.signature->bytes.size());
+        AppendNamedBytes(block, *in_.signature, smallMemorySize,
+                         [&](unsigned n) { return "signature" + std::to_string(count - 1 - n); });
+        out_.Write(block);
+        out_.WriteLine(ruleLine);
+    }
+
+    const ListingInput& in_;
+    const Part& part_;
+    const Syntax& syntax_;
+    ListingNaming naming_;
+    Output out_;
+};
+
+}  // namespace
+
+void WriteListing(std::FILE* file, const ListingInput& input) {
+    Writer(file, input).Write();
+}

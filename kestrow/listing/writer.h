@@ -1,0 +1,35 @@
+// The one writer of the listing: header, entries, the EEPROM data block, the
+// other memories, footer. Every character of the listing is made here.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "device.h"
+#include "entries.h"
+#include "instruction.h"
+#include "labels.h"
+#include "memory_image.h"
+#include "syntax.h"
+
+struct ListingInput {
+    const Part* part;
+    const Syntax* syntax;
+    const DecodeContext* context;
+    bool readable;              // vector and extended I/O names
+    const std::uint8_t* image;  // the words, by word address
+    std::uint32_t wordCount;    // of the image
+    std::span<const Line> lines;
+    std::span<const Entry> entries;
+    const Labels* labels;
+    std::uint32_t vectorBase = 0;  // where the readable listing found the vector table
+    std::span<const std::uint16_t> dataAddresses;  // the lds and sts use: the header names them
+    const std::vector<std::uint8_t>* eeprom = nullptr;  // the data block, or none
+    const SmallMemory* fuses = nullptr;  // and the lock bits and signature, as comments
+    const SmallMemory* lockBits = nullptr;
+    const SmallMemory* signature = nullptr;
+};
+
+void WriteListing(std::FILE* file, const ListingInput& input);
