@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "address_set.h"
 #include "instruction.h"
 #include "registry.h"
 
@@ -27,18 +28,19 @@ bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-std::vector<std::uint8_t> DataLines(const FlowInput& input, const FlowResult& flow) {
+std::vector<LineRole> LineRoles(const FlowInput& input, const FlowResult& flow) {
     const auto invalid = [](const Line& line) {
         return FactsOf(line.form).does.flow == Flow::kInvalid;
     };
     const std::size_t n = input.lines.size();
-    std::vector<std::uint8_t> data(n, false);
-    std::vector<std::uint8_t> read(input.words, false);
-    for (const std::uint32_t a : flow.reads) read[a] = true;
+    std::vector<LineRole> roles(n);
+    AddressSet read(input.words);
+    for (const std::uint32_t a : flow.reads) read.set(a);
     // Each run of lines the flow did not reach, between reached ones.
     for (std::size_t i = 0; i < n;) {
         if (flow.marks[i] != Mark::kUnreached) {
-            data[i] = flow.marks[i] == Mark::kCodeAddress;
+            roles[i] =
+                flow.marks[i] == Mark::kCodeAddress ? LineRole::kCodeAddress : LineRole::kCode;
             ++i;
             continue;
         }
@@ -52,12 +54,12 @@ std::vector<std::uint8_t> DataLines(const FlowInput& input, const FlowResult& fl
         const bool plainlyData =
             std::any_of(input.lines.begin() + static_cast<std::ptrdiff_t>(i),
                         input.lines.begin() + static_cast<std::ptrdiff_t>(end), invalid) ||
-            std::find(read.begin() + first, read.begin() + words, std::uint8_t{1}) !=
-                read.begin() + words ||
+            read.any(first, words) ||
             HoldsText(input.image + 2 * first, 2 * std::size_t{words - first});
-        std::fill(data.begin() + static_cast<std::ptrdiff_t>(i),
-                  data.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{plainlyData});
+        std::fill(roles.begin() + static_cast<std::ptrdiff_t>(i),
+                  roles.begin() + static_cast<std::ptrdiff_t>(end),
+                  plainlyData ? LineRole::kData : LineRole::kCode);
         i = end;
     }
-    return data;
+    return roles;
 }

@@ -4,7 +4,9 @@
 #include <array>
 #include <iterator>
 
+#include "address_set.h"
 #include "instruction.h"
+#include "left_as_they_come.h"
 #include "registry.h"
 
 namespace {
@@ -78,7 +80,8 @@ public:
         result_.marks.assign(in.lines.size(), Mark::kUnreached);
         // The lines cover the words in order; a two-word line's second word may lie
         // past the image, and the room for it keeps the loop free of tests.
-        lineAt_.assign(in.words + 1, kNone);
+        // Every word gets its line: no value is read before it is written.
+        lineAt_.resize(in.words + 1);
         for (std::size_t i = 0; i < in.lines.size(); ++i) {
             const Line& line = in.lines[i];
             if (IsGap(line)) {
@@ -90,7 +93,7 @@ public:
             if (line.words == 2) lineAt_[line.address + 1] = kSecondWord;
         }
         lineAt_.pop_back();
-        read_.assign(in.words, false);
+        read_ = AddressSet(in.words);
     }
 
     FlowResult Run() {
@@ -197,8 +200,8 @@ private:
 
     void MarkRead(std::uint32_t byteAddress) {
         const std::uint32_t word = byteAddress / 2;
-        if (word < in_.words && !read_[word]) {
-            read_[word] = true;
+        if (word < in_.words && !read_.test(word)) {
+            read_.set(word);
             result_.reads.push_back(word);
         }
     }
@@ -368,8 +371,8 @@ private:
 
     const FlowInput& in_;
     FlowResult result_;
-    std::vector<std::int32_t> lineAt_;
-    std::vector<std::uint8_t> read_;
+    std::vector<std::int32_t, LeftAsTheyCome<std::int32_t>> lineAt_;
+    AddressSet read_;
     std::vector<std::uint32_t> work_;
     bool borrow_ = false;
 };

@@ -44,13 +44,7 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
         in.lines = lines;
         flow = FollowFlow(in);
     }
-    const std::vector<std::uint8_t> data = DataLines(in, flow);
-    found.roles.resize(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        found.roles[i] = flow.marks[i] == Mark::kCodeAddress ? LineRole::kCodeAddress
-                         : data[i]                           ? LineRole::kData
-                                                             : LineRole::kCode;
-    }
+    found.roles = LineRoles(in, flow);
     found.lines = std::move(lines);
     found.indirectCalls = std::move(flow.indirectCalls);
     std::sort(found.dataAddresses.begin(), found.dataAddresses.end());

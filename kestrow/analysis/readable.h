@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "address_set.h"
+#include "data_runs.h"
 #include "decode_image.h"
 #include "line.h"
-
-// What the listing shows a line as.
-enum class LineRole : std::uint8_t {
-    kCode,         // an instruction: reached, or plausible where the flow does not reach
-    kData,         // bytes
-    kCodeAddress,  // a word of a table the code reads: the code address it holds
-};
 
 struct FirmwareFindings {
     // The lines, decoded again where the flow reached the second word of a

@@ -24,7 +24,7 @@ std::uint32_t ErasedRun(const std::uint8_t* bytes, std::uint32_t address, std::u
 
 std::vector<Line> DecodeImage(const DecodeRequest& request) {
     std::vector<Line> lines;
-    if (request.gapsFrom == 0) lines.reserve(request.words);
+    lines.reserve(request.words);  // room that a sparse image leaves untouched
     const bool anyOptional = request.optional.any();
     const DecodeContext& context = *request.context;
     std::uint32_t address = 0;
@@ -39,7 +39,8 @@ std::vector<Line> DecodeImage(const DecodeRequest& request) {
                 continue;
             }
         }
-        Line line{.address = static_cast<std::int32_t>(address)};
+        Line& line = lines.emplace_back();
+        line.address = static_cast<std::int32_t>(address);
         // The first form in priority order that takes the word; the catch-all
         // at the end takes every word. Most parts have no optional form.
         line.form = anyOptional ? FirstAcceptingForm(w, request.optional) : FirstAcceptingForm(w);
@@ -47,7 +48,6 @@ std::vector<Line> DecodeImage(const DecodeRequest& request) {
         if (request.starts && FactsOf(line.form).words == 2 && request.starts->test(address + 1))
             line.form = FormId::kUnknown;
         DescribeLine(line, w, ReadWord(at + 2), context);
-        lines.push_back(line);
         address += line.words;
     } while (address < request.words);
     return lines;

@@ -28,8 +28,9 @@ inline int Number(std::uint8_t n) {
 inline unsigned Hex(std::uint8_t n) {
     return n;
 }
-inline const char* Register(std::uint8_t n) {
-    return Instruction::RegisterName(n);
+// r0 to r9 and XL to ZH have two characters, r10 to r25 three.
+inline ShortName Register(std::uint8_t n) {
+    return {Instruction::RegisterName(n), static_cast<std::uint8_t>(n < 10 || n >= 26 ? 2 : 3)};
 }
 
 // Formats the operands, then the comment values (address, words), at `out`.

@@ -9,8 +9,19 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <utility>
+
+// A function small enough and called often enough to be inlined everywhere:
+// every line of the listing goes through it.
+#if defined(__GNUC__)
+#define KESTROW_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define KESTROW_ALWAYS_INLINE __forceinline
+#else
+#define KESTROW_ALWAYS_INLINE inline
+#endif
 
 // A string literal usable as a template argument: the form's format string.
 template <std::size_t N>
@@ -22,15 +33,7 @@ struct FormatText {
 
 // Writes value in upper-case hexadecimal, at least `width` digits; returns
 // the end of what it wrote.
-inline char* WriteHex(char* out, unsigned value, int width) {
-    int n = width;
-    while (n < 8 && value >> (4 * n) != 0) ++n;  // a value wider than asked
-    for (int i = n - 1; i >= 0; --i) {
-        out[i] = "0123456789ABCDEF"[value & 0xF];
-        value >>= 4;
-    }
-    return out + n;
-}
+char* WriteHex(char* out, unsigned value, int width);
 
 namespace format_detail {
 // "00" to "FF": two digits at a time.
@@ -45,16 +48,27 @@ inline constexpr auto hexPairs = [] {
 }  // namespace format_detail
 
 // WriteHex for a width known at compile time; %02X and %04X, the widths of
-// every byte and word a line shows, two digits at a time.
+// every byte and word a line shows, and the five digits of a word address
+// above 0xFFFF, two digits at a time.
 template <int Width>
-char* WriteHexOfWidth(char* out, unsigned value) {
-    if constexpr (Width == 2 || Width == 4) {
-        if (value >> (4 * Width) == 0) {
-            for (int i = Width / 2 - 1; i >= 0; --i) {
-                std::copy_n(&format_detail::hexPairs[2 * (value & 0xFF)], 2, out + 2 * i);
-                value >>= 8;
-            }
-            return out + Width;
+KESTROW_ALWAYS_INLINE char* WriteHexOfWidth(char* out, unsigned value) {
+    const char* pairs = format_detail::hexPairs.data();
+    if constexpr (Width == 2) {
+        if (value < 0x100) [[likely]] {
+            std::memcpy(out, pairs + 2 * value, 2);
+            return out + 2;
+        }
+    } else if constexpr (Width == 4 || Width == 5) {
+        if (Width == 4 && value < 0x10000) [[likely]] {
+            std::memcpy(out, pairs + 2 * (value >> 8), 2);
+            std::memcpy(out + 2, pairs + 2 * (value & 0xFF), 2);
+            return out + 4;
+        }
+        if (value < 0x100000) {
+            *out = "0123456789ABCDEF"[value >> 16];
+            std::memcpy(out + 1, pairs + 2 * (value >> 8 & 0xFF), 2);
+            std::memcpy(out + 3, pairs + 2 * (value & 0xFF), 2);
+            return out + 5;
         }
     }
     return WriteHex(out, value, Width);
@@ -69,6 +83,12 @@ struct Destination {
 };
 struct DataAddress {
     std::uint16_t address;
+};
+// A name of at most four characters that stands in an array of four or more
+// (a register's): copied at once, then as long as it is.
+struct ShortName {
+    const char* text;
+    std::uint8_t length;
 };
 
 class LineNaming {
@@ -149,6 +169,9 @@ char* Convert(char* out, Arg arg, const LineNaming* naming) {
         static_assert(C.kind == 'X' && C.width == 4, "a data address is 0x%04X");
         if (naming) return naming->WriteDataAddress(out, arg.address);
         return WriteHexOfWidth<4>(Write(out, "0x"), arg.address);
+    } else if constexpr (C.kind == 's' && std::same_as<Arg, ShortName>) {
+        std::memcpy(out, arg.text, 4);
+        return out + arg.length;
     } else if constexpr (C.kind == 's') {
         static_assert(std::same_as<Arg, const char*>, "%s takes a name");
         return Write(out, arg);
@@ -161,9 +184,11 @@ char* Convert(char* out, Arg arg, const LineNaming* naming) {
     }
 }
 
-template <FormatText F>
-char* Literal(char* out, std::size_t begin, std::size_t end) {
-    return std::copy(F.chars + begin, F.chars + end, out);
+// The format's text from begin to end, its length known to the compiler.
+template <FormatText F, std::size_t Begin, std::size_t End>
+KESTROW_ALWAYS_INLINE char* Literal(char* out) {
+    std::memcpy(out, F.chars + Begin, End - Begin);
+    return out + (End - Begin);
 }
 
 // The literal text before conversion C, less the prefix that its argument
@@ -194,13 +219,14 @@ char* FormatInto(char* out, const LineNaming* naming, Args... args) {
     static constexpr auto parts = Parse<F>();
     static_assert(parts.size() == sizeof...(Args) + 1, "argument count differs from the format");
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((out = Literal<F>(out, parts[I].literalBegin,
-                           LiteralEnd<F, parts[I], std::tuple_element_t<I, std::tuple<Args...>>>()),
+        ((out =
+              Literal<F, parts[I].literalBegin,
+                      LiteralEnd<F, parts[I], std::tuple_element_t<I, std::tuple<Args...>>>()>(out),
           out = Convert<parts[I]>(out, args, naming)),
          ...);
     }
     (std::index_sequence_for<Args...>{});
-    return Literal<F>(out, parts.back().literalBegin, parts.back().literalEnd);
+    return Literal<F, parts.back().literalBegin, parts.back().literalEnd>(out);
 }
 
 // Formats args into text as F says and returns the length; the longest line of

@@ -110,12 +110,15 @@ constexpr std::array<T, A + B> Joined(const std::array<T, A>& a, const std::arra
     return all;
 }
 
-constexpr auto allFacts = Joined(Registry::Facts(0), OptionalRegistry::Facts(registryFormCount));
 constexpr auto describers = Joined(Registry::describers, OptionalRegistry::describers);
 constexpr auto renderers = Joined(Registry::renderers, OptionalRegistry::renderers);
 
-// The first accepting form of every word, worked out by the compiler: of the
-// registry, and of the optional forms (kUnknown where none takes the word).
+}  // namespace
+
+constexpr std::array<FormFacts, formCount> formFacts =
+    Joined(Registry::Facts(0), OptionalRegistry::Facts(registryFormCount));
+
+// Worked out by the compiler.
 constexpr Table registryTable = [] {
     Table table{};
     table.fill(FormId::kUnknown);
@@ -135,8 +138,6 @@ static_assert(registryTable[0xEF0F] == FormId::kSer && registryTable[0xFFFF] == 
 static_assert(optionalTable[0x95F8] == FormId::kSpmZPlus &&
               optionalTable[0x0000] == FormId::kUnknown);
 
-}  // namespace
-
 DecoderList CreateDecoders(std::uint32_t branchMask, const DecodeContext& context) {
     DecoderList decoders;
     Registry::AppendTo(decoders, branchMask);
@@ -149,20 +150,6 @@ DecoderList CreateAllDecoders(std::uint32_t branchMask, const DecodeContext& con
     OptionalRegistry::AppendTo(decoders, branchMask);
     for (const auto& decoder : decoders) decoder->UseContext(context);
     return decoders;
-}
-
-std::span<const FormFacts> Forms() {
-    return allFacts;
-}
-
-FormId FirstAcceptingForm(std::uint16_t word) {
-    return registryTable[word];
-}
-
-FormId FirstAcceptingForm(std::uint16_t word, const FormSet& optional) {
-    if (const FormId form = optionalTable[word]; form != FormId::kUnknown && optional.test(form))
-        return form;
-    return registryTable[word];
 }
 
 void DescribeLine(Line& line, std::uint16_t w, std::uint16_t w2, const DecodeContext& context) {

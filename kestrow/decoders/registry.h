@@ -2,6 +2,7 @@
 // form's facts, and the way to describe and render a line of it, by its id.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -23,17 +24,30 @@ DecoderList CreateDecoders(std::uint32_t branchMask,
 // position of its id.
 DecoderList CreateAllDecoders(std::uint32_t branchMask, const DecodeContext& context);
 
+// The first accepting form of every word: of the registry, and of the optional
+// forms (kUnknown where none takes the word).
+extern const std::array<FormId, 65536> registryTable, optionalTable;
+
 // The registry's first form that accepts the word: the answer of offering the
 // word to each decoder in turn, found without a call through each object.
-FormId FirstAcceptingForm(std::uint16_t word);
+inline FormId FirstAcceptingForm(std::uint16_t word) {
+    return registryTable[word];
+}
 // The form a part decodes the word with: an optional form it has (of those in
 // `optional`), else the registry's first that accepts it.
-FormId FirstAcceptingForm(std::uint16_t word, const FormSet& optional);
+inline FormId FirstAcceptingForm(std::uint16_t word, const FormSet& optional) {
+    if (const FormId form = optionalTable[word]; form != FormId::kUnknown && optional.test(form))
+        return form;
+    return registryTable[word];
+}
 
 // The facts of every form, by id.
-std::span<const FormFacts> Forms();
+extern const std::array<FormFacts, formCount> formFacts;
+inline std::span<const FormFacts> Forms() {
+    return formFacts;
+}
 inline const FormFacts& FactsOf(FormId id) {
-    return Forms()[static_cast<std::size_t>(id)];
+    return formFacts[static_cast<std::size_t>(id)];
 }
 
 // A line of `form` at line.address, whose words are w and w2: its words, operands

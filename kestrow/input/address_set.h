@@ -10,14 +10,15 @@
 
 class AddressSet {
 public:
-    explicit AddressSet(std::size_t size = 0) : bits_((size + 63) / 64, 0) {}
+    explicit AddressSet(std::size_t size = 0)
+        : bits_((size + 63) / 64, 0), room_(64 * bits_.size()) {}
 
     bool test(std::size_t address) const {
-        return address / 64 < bits_.size() && (bits_[address / 64] >> (address % 64) & 1);
+        return address < room_ && (bits_[address / 64] >> (address % 64) & 1);
     }
     // Addresses beyond the set are none of the memory's: setting one does nothing.
     void set(std::size_t address) {
-        if (address / 64 < bits_.size()) bits_[address / 64] |= std::uint64_t{1} << (address % 64);
+        if (address < room_) bits_[address / 64] |= std::uint64_t{1} << (address % 64);
     }
     // [first, end), a block of bits at a time.
     void set(std::size_t first, std::size_t end) {
@@ -67,4 +68,5 @@ public:
 
 private:
     std::vector<std::uint64_t> bits_;
+    std::size_t room_;  // the addresses the bits hold: the size, to the next 64
 };

@@ -13,7 +13,9 @@
 #include "srecord.h"
 
 void Image::FillPastTheEnd(std::uint8_t byte) {
-    std::fill(flash.bytes.begin() + flash.length, flash.bytes.end(), byte);
+    // No reader reads further than the second word after the last byte.
+    const std::size_t end = std::min<std::size_t>(flash.bytes.size(), flash.length + 4);
+    std::fill(flash.bytes.begin() + flash.length, flash.bytes.begin() + end, byte);
 }
 
 namespace {

@@ -39,6 +39,7 @@ struct Image {
     const std::uint8_t* bytes() const { return flash.bytes.data(); }
     // What the words past the image read as: the high byte of the last word of
     // an odd image, the second word of a two-word instruction in the last word.
+    // Until then the bytes past the image are unset.
     void FillPastTheEnd(std::uint8_t byte);
 };
 

@@ -39,7 +39,6 @@ struct IntelHexRules {
         if (record.digitCount == 1) return "Length error";
         const unsigned count = record.Pair(0);
         if (record.digitCount != 2 * count + 10) return "Data record length error";
-        record.Decode();
         // The checksum makes the sum of the count, address, type, data and
         // checksum bytes a multiple of 256.
         const bool sumIsRight = record.sum % 256 == 0;

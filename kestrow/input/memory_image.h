@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "address_set.h"
+#include "left_as_they_come.h"
 
 // Where avr-gcc's tools put the other memories in a file of the whole ELF.
 inline constexpr std::uint64_t eepromFileAddress = 0x810000;
@@ -20,18 +21,21 @@ inline constexpr std::uint32_t eepromFileSize = 0x10000;
 // The fuses, lock bits and signature of any part fit in this many bytes.
 inline constexpr std::uint32_t smallMemorySize = 32;
 // The bytes a file gives one memory, and which it gives: as large as the
-// memory, whatever the number and order of the records that give them.
-// `padding` bytes more stand behind the memory for the reader of its words.
+// memory, whatever the number and order of the records that give them. The
+// bytes up to the highest one given are defined, erased (0xFF) where no record
+// gives one; `padding` bytes more stand behind the memory for the reader of
+// its words, which sets them (see Image::FillPastTheEnd).
 struct Memory {
     explicit Memory(std::uint32_t size_, std::uint32_t padding = 0)
-        : bytes(size_ + padding, 0xFF), given(size_), size(size_) {}
+        : bytes(size_ + padding), given(size_), size(size_) {}
 
-    std::vector<std::uint8_t> bytes;  // erased where no record gives a byte
+    std::vector<std::uint8_t, LeftAsTheyCome<std::uint8_t>> bytes;
     AddressSet given;
     std::uint32_t size;        // the bytes a file may give
     std::uint32_t length = 0;  // one past the highest byte given
 
     void Store(std::uint32_t at, std::uint8_t byte) {
+        Reach(at);
         bytes[at] = byte;
         given.set(at);
         length = std::max(length, at + 1);
@@ -39,9 +43,16 @@ struct Memory {
     // `count` bytes from `at` on, as Store puts them one at a time.
     void Store(std::uint32_t at, const std::uint8_t* from, std::uint32_t count) {
         if (count == 0) return;
+        Reach(at);
         std::copy_n(from, count, bytes.begin() + at);
         given.set(at, std::size_t{at} + count);
         length = std::max(length, at + count);
+    }
+
+private:
+    // The bytes no record gave between the highest so far and `at` are erased.
+    void Reach(std::uint32_t at) {
+        if (at > length) std::fill(bytes.begin() + length, bytes.begin() + at, std::uint8_t{0xFF});
     }
 };
 

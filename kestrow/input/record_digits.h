@@ -22,24 +22,34 @@ inline constexpr std::array<std::uint8_t, 256> digitValues = [] {
 // In a table of character kinds: a character passed over among the digits.
 inline constexpr std::uint8_t skippedCharacter = notADigit + 1;
 
+// Two characters (the first in the high byte) as the byte their hexadecimal
+// digits make, or notAPair when either is no digit: most of a file goes
+// through this table, two characters at a time.
+inline constexpr std::uint16_t notAPair = 0x100;
+inline constexpr std::array<std::uint16_t, 65536> pairValues = [] {
+    std::array<std::uint16_t, 65536> values{};
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            const unsigned high = digitValues[first], low = digitValues[second];
+            values[first << 8 | second] = static_cast<std::uint16_t>(
+                high == notADigit || low == notADigit ? notAPair : high << 4 | low);
+        }
+    }
+    return values;
+}();
+
+// The digits of one record as the bytes their pairs make, as far as the
+// longest record reaches, how many digits there were in all, and the sum of
+// the bytes.
 template <std::size_t Longest>
 struct RecordDigits {
     static constexpr std::size_t longest = Longest;
     std::uint64_t digitCount = 0;  // in all, also past what is kept
-    std::uint8_t digits[Longest];
-    // After Decode: the bytes of the digit pairs, and their sum.
     std::uint8_t bytes[Longest / 2];
-    unsigned sum = 0;
+    unsigned sum = 0;  // of the bytes of every whole pair
 
     // The byte that digit pair `i` stands for.
-    std::uint8_t Pair(unsigned i) const {
-        return static_cast<std::uint8_t>(digits[2 * i] << 4 | digits[2 * i + 1]);
-    }
-    // For a record of the right length: every pair once, as a byte and into the sum.
-    void Decode() {
-        sum = 0;
-        for (unsigned i = 0; i < digitCount / 2; ++i) sum += bytes[i] = Pair(i);
-    }
+    std::uint8_t Pair(unsigned i) const { return bytes[i]; }
 };
 
 // A line feed, or a carriage return directly before one, ends a line.
@@ -47,26 +57,47 @@ inline bool IsLineEnd(ByteReader& in, int c) {
     return c == '\n' || (c == '\r' && in.Skip('\n'));
 }
 
-// Reads the digits of a record, a block at a time (the loop that most of a
-// file goes through), up to the first character that `kinds` calls neither a
-// digit nor skipped; counts every digit, keeps as many as the record holds.
+// Reads the digits of a record, a block at a time, up to the first character
+// that `kinds` calls neither a digit nor skipped; counts every digit, keeps as
+// many as the record holds.
 template <std::size_t Longest>
 void ReadDigits(ByteReader& in, RecordDigits<Longest>& record,
                 const std::array<std::uint8_t, 256>& kinds) {
-    std::uint64_t digitCount = 0;
-    for (auto [p, end] = in.Rest(); p != end; std::tie(p, end) = in.Rest()) {
-        const unsigned char* const start = p;
-        for (; p != end; ++p) {
+    std::uint64_t n = 0;
+    unsigned sum = 0;
+    std::uint8_t high = 0;  // the first digit of a pair, shifted
+    for (bool stopped = false; !stopped;) {
+        const auto [first, end] = in.Rest();
+        if (first == end) break;
+        const unsigned char* p = first;
+        while (p != end) {
+            // Two digits at a time: nearly every record is digits alone.
+            if (n % 2 == 0) {
+                const unsigned char* const pairsEnd = p + ((end - p) & ~std::ptrdiff_t{1});
+                for (; p != pairsEnd; p += 2, n += 2) {
+                    const unsigned pair = pairValues[p[0] << 8 | p[1]];
+                    if (pair == notAPair) break;
+                    if (n < Longest) record.bytes[n / 2] = static_cast<std::uint8_t>(pair);
+                    sum += pair;
+                }
+                if (p == end) break;
+            }
             const std::uint8_t kind = kinds[*p];
             if (kind >= notADigit) {
-                if (kind == skippedCharacter) continue;
-                break;
+                if (kind != skippedCharacter) {
+                    stopped = true;
+                    break;
+                }
+            } else if (n++ % 2 == 0) {
+                high = static_cast<std::uint8_t>(kind << 4);
+            } else {
+                if (n <= Longest) record.bytes[n / 2 - 1] = static_cast<std::uint8_t>(high | kind);
+                sum += high | kind;
             }
-            if (digitCount < Longest) record.digits[digitCount] = kind;
-            ++digitCount;
+            ++p;
         }
-        in.Take(static_cast<std::size_t>(p - start));
-        if (p != end) break;  // stopped at another character
+        in.Take(static_cast<std::size_t>(p - first));
     }
-    record.digitCount = digitCount;
+    record.digitCount = n;
+    record.sum = sum;
 }

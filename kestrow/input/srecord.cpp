@@ -48,7 +48,6 @@ struct SRecordRules {
         // Only the header and the data records carry bytes after the address.
         if (record.type > 3 && count > addressLength + 1)
             return "Byte count too large for the record type";
-        record.Decode();
         // The checksum is the ones' complement of the sum of the other bytes.
         if (record.sum % 256 != 0xFF) return "Bad checksum";
 

@@ -1,49 +1,51 @@
 #include "data_text.h"
 
+#include <cstring>
+
 #include "data_runs.h"
 #include "format_text.h"
 
 namespace {
 
-void AppendHexByte(std::string& text, std::uint8_t byte) {
-    char digits[] = "0x00";
-    WriteHexOfWidth<2>(digits + 2, byte);
-    text += digits;
+char* Append(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 }  // namespace
 
-std::size_t AppendDataText(std::string& out, const std::uint8_t* bytes, std::size_t count,
-                           const Syntax& syntax) {
-    std::size_t firstLineEnd = std::string::npos;
+char* WriteDataText(char* out, const std::uint8_t* bytes, std::size_t count, const Syntax& syntax,
+                    std::string_view comment) {
+    bool commented = false;
     enum { kNone, kText, kNumber } last = kNone;
     for (std::size_t i = 0; i < count;) {
         std::size_t end = i;
         while (end < count && IsStringByte(bytes[end])) ++end;
         const bool text = end - i >= 3;
         if (last == kNone) {
-            out += text && !syntax.textWithNumbers ? syntax.text : syntax.bytes;
-            out += '\t';
+            out = Append(out, text && !syntax.textWithNumbers ? syntax.text : syntax.bytes);
+            *out++ = '\t';
         } else if (syntax.textWithNumbers || (!text && last == kNumber)) {
-            out += ", ";
+            out = Append(out, ", ");
         } else {
-            if (firstLineEnd == std::string::npos) firstLineEnd = out.size();
-            out += "\n\t\t";
-            out += text ? syntax.text : syntax.bytes;
-            out += '\t';
+            if (!commented) out = Append(out, comment);
+            commented = true;
+            out = Append(out, "\n\t\t");
+            out = Append(out, text ? syntax.text : syntax.bytes);
+            *out++ = '\t';
         }
         if (text) {
-            out += '"';
-            out.append(reinterpret_cast<const char*>(bytes + i), end - i);
-            out += '"';
+            *out++ = '"';
+            out = Append(out, std::string_view(reinterpret_cast<const char*>(bytes + i), end - i));
+            *out++ = '"';
             i = end;
             last = kText;
         } else {
-            AppendHexByte(out, bytes[i++]);
+            out = WriteHexOfWidth<2>(Append(out, "0x"), bytes[i++]);
             last = kNumber;
         }
     }
-    return firstLineEnd == std::string::npos ? out.size() : firstLineEnd;
+    return commented ? out : Append(out, comment);
 }
 
 void AppendDataBytes(std::string& text, const std::uint8_t* bytes, std::size_t count,

@@ -9,12 +9,12 @@
 
 #include "syntax.h"
 
-// Appends the bytes as the syntax writes data: text of three string bytes or
+// Writes the bytes as the syntax writes data: text of three string bytes or
 // more quoted, every other byte a number; where the syntax takes text alone on
-// a line, each change between text and numbers starts a line. Returns where
-// the first line ends, for its comment.
-std::size_t AppendDataText(std::string& out, const std::uint8_t* bytes, std::size_t count,
-                           const Syntax& syntax);
+// a line, each change between text and numbers starts a line. `comment` ends
+// the first line. Returns the end; a row of 16 bytes takes less than 400.
+char* WriteDataText(char* out, const std::uint8_t* bytes, std::size_t count, const Syntax& syntax,
+                    std::string_view comment);
 
 // The rows of an EEPROM data block: 16 bytes a row in `directive` rows, the last
 // row without its line feed; then a line feed, which is all an empty block gives.

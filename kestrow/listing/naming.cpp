@@ -11,22 +11,6 @@ ListingNaming::ListingNaming(const Labels& labels, const Part& part, unsigned ad
       addressUnit_(addressUnit),
       namesData_(namesData && !part.dataNames.empty()) {}
 
-char* ListingNaming::WriteLabel(char* out, std::int32_t address) const {
-    std::memcpy(out, labels_.called.test(static_cast<std::size_t>(address)) ? "sub" : "avr", 3);
-    const auto a = static_cast<unsigned>(address);
-    return fourDigits_ ? WriteHexOfWidth<4>(out + 3, a) : WriteHex(out + 3, a, 5);
-}
-
-char* ListingNaming::WritePrefix(char* out, std::int32_t address) const {
-    if (!labels_.labelled.test(static_cast<std::size_t>(address))) {
-        *out = '\t';
-        return out + 1;
-    }
-    out = WriteLabel(out, address);
-    *out = ':';
-    return out + 1;
-}
-
 char* ListingNaming::WriteDestination(char* out, std::int32_t target) const {
     if (!numeric) return WriteLabel(out, target);
     // "0x0123", or the byte address where numbers count bytes, as wide as a label.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "device.h"
 #include "format_text.h"
@@ -14,13 +15,30 @@ public:
     ListingNaming(const Labels& labels, const Part& part, unsigned addressUnit, bool namesData);
 
     // "avrXXXX" or "subXXXX" for a word address, without the colon.
-    char* WriteLabel(char* out, std::int32_t address) const;
+    char* WriteLabel(char* out, std::int32_t address) const {
+        return WriteLabel(out, address, labels_.called.test(static_cast<std::size_t>(address)));
+    }
+    char* WriteLabel(char* out, std::int32_t address, bool called) const {
+        std::memcpy(out, called ? "sub" : "avr", 3);
+        const auto a = static_cast<unsigned>(address);
+        return fourDigits_ ? WriteHexOfWidth<4>(out + 3, a) : WriteHexOfWidth<5>(out + 3, a);
+    }
+    bool Labelled(std::int32_t address) const {
+        return labels_.labelled.test(static_cast<std::size_t>(address));
+    }
+    bool Called(std::int32_t address) const {
+        return labels_.called.test(static_cast<std::size_t>(address));
+    }
     // The label definition in front of an entry at `address`, with its colon, or
     // the tab of an unlabelled line.
-    char* WritePrefix(char* out, std::int32_t address) const;
-    bool StartsWithSub(std::int32_t address) const {
-        return labels_.labelled.test(static_cast<std::size_t>(address)) &&
-               labels_.called.test(static_cast<std::size_t>(address));
+    char* WritePrefix(char* out, std::int32_t address) const {
+        if (!Labelled(address)) {
+            *out = '\t';
+            return out + 1;
+        }
+        out = WriteLabel(out, address);
+        *out = ':';
+        return out + 1;
     }
     // The register the part names at a data address above its I/O space, or null.
     const DataDefinition* DataName(std::uint32_t address) const;

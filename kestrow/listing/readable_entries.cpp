@@ -12,14 +12,13 @@ constexpr std::uint32_t rowWords = 8;
 // Shorter stretches of erased or absent words are listed as data.
 constexpr std::uint32_t skippedAtLeast = 8;
 
-Entry InstructionEntry(const Line& line, std::size_t index) {
-    Entry entry;
+void AddInstruction(std::vector<Entry>& entries, const Line& line, std::size_t index) {
+    Entry& entry = entries.emplace_back();
     entry.returns = FactsOf(line.form).does.flow == Flow::kReturn;
     entry.address = line.address;
     entry.words = line.words;
     entry.target = line.target;
     entry.line = static_cast<std::uint32_t>(index);
-    return entry;
 }
 
 // The words of a run of data lines one at a time: a line, or one word of a gap.
@@ -108,7 +107,7 @@ private:
 std::vector<Entry> PlainEntries(std::span<const Line> lines) {
     std::vector<Entry> entries;
     entries.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) entries.push_back(InstructionEntry(lines[i], i));
+    for (std::size_t i = 0; i < lines.size(); ++i) AddInstruction(entries, lines[i], i);
     return entries;
 }
 
@@ -127,7 +126,7 @@ std::vector<Entry> ReadableEntries(std::span<const Line> lines, std::span<const 
             continue;
         }
         if (roles[i] == LineRole::kCode) {
-            entries.push_back(InstructionEntry(lines[i], i));
+            AddInstruction(entries, lines[i], i);
             ++i;
             continue;
         }

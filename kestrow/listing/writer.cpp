@@ -3,6 +3,7 @@
 #include "writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,7 +20,7 @@ namespace {
 // "\t\t; AAAA WWWW": the comment of a line of one word, the address four digits or more.
 char* WriteWordComment(char* out, std::int32_t address, std::uint16_t word) {
     std::memcpy(out, "\t\t; ", 4);
-    out = WriteHex(out + 4, static_cast<unsigned>(address), 4);
+    out = WriteHexOfWidth<4>(out + 4, static_cast<unsigned>(address));
     *out++ = ' ';
     return WriteHexOfWidth<4>(out, word);
 }
@@ -68,9 +69,12 @@ public:
         // routine; where both meet, one does.
         bool afterReturn = false;
         for (const Entry& entry : in_.entries) {
-            if (afterReturn ||
-                (entry.kind != EntryKind::kSkipped && naming_.StartsWithSub(entry.address)))
-                Separator();
+            // The label in front of the entry: a called routine's is a "sub" label.
+            const bool labelled =
+                entry.kind != EntryKind::kSkipped && naming_.Labelled(entry.address);
+            const bool called = labelled && naming_.Called(entry.address);
+            if (afterReturn || called) Separator();
+            prefix_ = {labelled, called};
             WriteEntry(entry);
             afterReturn = entry.returns;
         }
@@ -82,9 +86,29 @@ public:
     }
 
 private:
+    // The separator line and its line feed, written at once.
     void Separator() {
-        out_.Write(ruleLine);
-        out_.Write("\n");
+        char* at = out_.Room();
+        std::memcpy(at, separatorLine.data(), separatorLine.size());
+        out_.Commit(at + separatorLine.size());
+    }
+    static constexpr std::array<char, sizeof ruleLine> separatorLine = [] {
+        std::array<char, sizeof ruleLine> line{};
+        std::copy_n(ruleLine, sizeof ruleLine - 1, line.begin());
+        line.back() = '\n';
+        return line;
+    }();
+
+    // The label definition of the entry being written, with its colon, or the
+    // tab of an unlabelled line.
+    char* WritePrefix(char* out, std::int32_t address) const {
+        if (!prefix_.labelled) {
+            *out = '\t';
+            return out + 1;
+        }
+        out = naming_.WriteLabel(out, address, prefix_.called);
+        *out = ':';
+        return out + 1;
     }
     std::uint16_t Word(std::int32_t address) const {
         return ReadWord(in_.image + 2 * static_cast<std::size_t>(address));
@@ -107,7 +131,7 @@ private:
 
     void WriteInstruction(const Entry& entry) {
         const Line& line = in_.lines[entry.line];
-        char* at = naming_.WritePrefix(out_.Room(), entry.address);
+        char* at = WritePrefix(out_.Room(), entry.address);
         naming_.numeric = entry.numericTarget;
         at = RenderLine(at, line, Word(line.address), Word(line.address + 1), *in_.context,
                         &naming_);
@@ -122,28 +146,29 @@ private:
     const char* VectorName(std::int32_t address) const {
         if (!in_.readable) return nullptr;
         const std::int32_t offset = address - static_cast<std::int32_t>(in_.vectorBase);
-        if (offset < 0 || offset % part_.vectorWords != 0) return nullptr;
-        const auto vector = static_cast<std::size_t>(offset / part_.vectorWords);
-        return vector < part_.vectors.size() ? part_.vectors[vector] : nullptr;
+        if (offset < 0 ||
+            static_cast<std::size_t>(offset) >= part_.vectors.size() * part_.vectorWords ||
+            offset % part_.vectorWords != 0)
+            return nullptr;
+        return part_.vectors[static_cast<std::size_t>(offset / part_.vectorWords)];
     }
 
     void WriteDataRow(const Entry& entry) {
-        char prefix[16];
-        std::string row(prefix, naming_.WritePrefix(prefix, entry.address));
-        row += '\t';
-        const std::size_t firstLineEnd = AppendDataText(row, in_.image + 2 * entry.address,
-                                                        2 * std::size_t{entry.words}, syntax_);
+        char* at = WritePrefix(out_.Room(), entry.address);
+        *at++ = '\t';
         // The address comment goes on the row's first line.
         char comment[] = "\t\t; 00000";
-        row.insert(firstLineEnd, comment,
-                   static_cast<std::size_t>(
-                       WriteHex(comment + 4, static_cast<unsigned>(entry.address), 4) - comment));
-        row += '\n';
-        out_.Write(row);
+        const char* commentEnd =
+            WriteHexOfWidth<4>(comment + 4, static_cast<unsigned>(entry.address));
+        at = WriteDataText(
+            at, in_.image + 2 * entry.address, 2 * std::size_t{entry.words}, syntax_,
+            std::string_view(comment, static_cast<std::size_t>(commentEnd - comment)));
+        *at++ = '\n';
+        out_.Commit(at);
     }
 
     void WriteCodeAddress(const Entry& entry) {
-        char* at = naming_.WritePrefix(out_.Room(), entry.address);
+        char* at = WritePrefix(out_.Room(), entry.address);
         *at++ = '\t';
         at = Append(Append(at, syntax_.words), "\t");
         at = Append(at, syntax_.codeAddressBefore);
@@ -174,7 +199,7 @@ private:
     }
 
     void WriteDataWord(const Entry& entry) {
-        char* at = naming_.WritePrefix(out_.Room(), entry.address);
+        char* at = WritePrefix(out_.Room(), entry.address);
         *at++ = '\t';
         at = Append(Append(at, syntax_.words), "\t0x");
         const std::uint16_t word = Word(entry.address);
@@ -228,6 +253,9 @@ private:
     const Syntax& syntax_;
     ListingNaming naming_;
     Output out_;
+    struct {
+        bool labelled = false, called = false;
+    } prefix_;
 };
 
 }  // namespace

@@ -62,9 +62,6 @@ TEST(BinaryReader, EveryByteIsFlashFromAddressZero) {
         EXPECT_EQ(std::string(read.memory.flash.bytes.begin(),
                               read.memory.flash.bytes.begin() + c.bytes.size()),
                   c.bytes);
-        if (c.bytes.size() < 0x10000) {
-            EXPECT_EQ(read.memory.flash.bytes[c.bytes.size()], 0xFF);
-        }
         EXPECT_EQ(read.memory.flash.given.count(), c.bytes.size());
         EXPECT_EQ(read.memory.eeprom.length, 0u);
     }
@@ -82,7 +79,6 @@ TEST(BinaryReader, AnInputLargerThanTheFlashIsCountedWhole) {
         EXPECT_EQ(std::string(read.memory.flash.bytes.begin(),
                               read.memory.flash.bytes.begin() + flashBytes),
                   bytes.substr(0, flashBytes));
-        EXPECT_EQ(read.memory.flash.bytes[flashBytes], 0xFF);
         EXPECT_EQ(read.memory.flash.given.count(), flashBytes);
         EXPECT_FALSE(read.memory.flash.given.test(flashBytes));
     }

@@ -133,7 +133,6 @@ TEST(SRecordReader, AcceptsTheLayoutsOfRealFiles) {
         EXPECT_EQ(read.memory.flash.length, 2u);
         EXPECT_EQ(read.memory.flash.bytes[0], 0x12);
         EXPECT_EQ(read.memory.flash.bytes[1], 0x34);
-        EXPECT_EQ(read.memory.flash.bytes[2], 0xFF);  // erased where no record gives a byte
     }
 }
 
