@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "address_set.h"
 #include "instruction.h"
@@ -16,12 +17,16 @@ constexpr std::array<bool, 256> printable = [] {
     return p;
 }();
 
-// Text: four printable characters or more, ended by a zero byte.
+// Text: four printable characters or more, ended by a zero byte. Found from
+// the zero bytes, which memchr finds quickly.
 bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[i] == 0 && run >= 4) return true;
-        run = printable[bytes[i]] ? run + 1 : 0;
+    for (const std::uint8_t* zero = bytes;
+         (zero = static_cast<const std::uint8_t*>(std::memchr(zero, 0, count - (zero - bytes))));
+         ++zero) {
+        if (zero - bytes >= 4 && printable[zero[-1]] && printable[zero[-2]] &&
+            printable[zero[-3]] && printable[zero[-4]])
+            return true;
+        if (zero + 1 == bytes + count) break;
     }
     return false;
 }

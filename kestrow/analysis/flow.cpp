@@ -76,7 +76,7 @@ private:
 
 class Pass {
 public:
-    explicit Pass(const FlowInput& in) : in_(in) {
+    explicit Pass(const FlowInput& in) : in_(in), reachable_(std::min(in.words, in.flashWords)) {
         result_.marks.assign(in.lines.size(), Mark::kUnreached);
         // The lines cover the words in order; a two-word line's second word may lie
         // past the image, and the room for it keeps the loop free of tests.
@@ -117,53 +117,64 @@ private:
     }
     std::uint16_t Word(std::uint32_t a) const { return ReadWord(in_.image + 2 * a); }
 
-    void Reach(std::int64_t a) {
-        if (a < 0 || a >= in_.words || a >= in_.flashWords) return;
+    // Marks the line at `a` as code when it is a line not reached yet and no
+    // data; returns its index, or -1. The flow reaching the second word of a
+    // two-word line is noted as misaligned.
+    std::int64_t Take(std::int64_t a) {
+        if (static_cast<std::uint64_t>(a) >= reachable_) return -1;
         const auto at = static_cast<std::uint32_t>(a);
-        if (lineAt_[at] == kSecondWord) {
-            if (std::find(result_.misaligned.begin(), result_.misaligned.end(), at) ==
-                result_.misaligned.end())
+        const std::int32_t index = lineAt_[at];
+        if (index < 0) {
+            if (index == kSecondWord &&
+                std::find(result_.misaligned.begin(), result_.misaligned.end(), at) ==
+                    result_.misaligned.end())
                 result_.misaligned.push_back(at);
-            return;
+            return -1;
         }
-        if (lineAt_[at] < 0) return;
-        const auto i = static_cast<std::size_t>(lineAt_[at]);
-        if (result_.marks[i] != Mark::kUnreached) return;
-        if (FlowOf(in_.lines[i]) == Flow::kInvalid) return;
+        const auto i = static_cast<std::size_t>(index);
+        if (result_.marks[i] != Mark::kUnreached || FlowOf(in_.lines[i]) == Flow::kInvalid)
+            return -1;
         result_.marks[i] = Mark::kCode;
-        work_.push_back(at);
+        return index;
+    }
+    void Reach(std::int64_t a) {
+        if (const std::int64_t i = Take(a); i >= 0) work_.push_back(static_cast<std::size_t>(i));
     }
 
-    // The worklist: each reached line once, so the pass is linear in the image.
+    // The worklist of line indices: each reached line once, so the pass is
+    // linear in the image; each taken along the flow that falls through to it.
     void Follow() {
         while (!work_.empty()) {
-            const std::uint32_t a = work_.back();
+            std::int64_t i = static_cast<std::int64_t>(work_.back());
             work_.pop_back();
-            const Line& line = *LineAt(a);
-            const std::uint32_t next = a + line.words;
-            switch (FlowOf(line)) {
-                case Flow::kNext:
-                case Flow::kIndirectCall:
-                    Reach(next);
-                    break;
-                case Flow::kBranch:
-                case Flow::kCall:
-                    Reach(next);
-                    Reach(line.target);
-                    break;
-                case Flow::kJump:
-                    Reach(line.target);
-                    break;
-                case Flow::kSkip: {
-                    Reach(next);
-                    const Line* skipped = LineAt(next);
-                    Reach(std::int64_t{next} + (skipped ? skipped->words : 1));
-                    break;
+            while (i >= 0) {
+                const Line& line = in_.lines[static_cast<std::size_t>(i)];
+                const std::uint32_t next = static_cast<std::uint32_t>(line.address) + line.words;
+                switch (FlowOf(line)) {
+                    case Flow::kNext:
+                    case Flow::kIndirectCall:
+                        i = Take(next);
+                        break;
+                    case Flow::kBranch:
+                    case Flow::kCall:
+                        Reach(line.target);
+                        i = Take(next);
+                        break;
+                    case Flow::kJump:
+                        i = Take(line.target);
+                        break;
+                    case Flow::kSkip: {
+                        const Line* skipped = LineAt(next);
+                        Reach(std::int64_t{next} + (skipped ? skipped->words : 1));
+                        i = Take(next);
+                        break;
+                    }
+                    case Flow::kReturn:
+                    case Flow::kIndirectJump:
+                    case Flow::kInvalid:
+                        i = -1;
+                        break;
                 }
-                case Flow::kReturn:
-                case Flow::kIndirectJump:
-                case Flow::kInvalid:
-                    break;
             }
         }
     }
@@ -367,13 +378,14 @@ private:
         if (effect != Effect::kSubi) borrow_ = false;
     }
 
-    static Flow FlowOf(const Line& line) { return FactsOf(line.form).does.flow; }
+    static Flow FlowOf(const Line& line) { return line.flow; }
 
     const FlowInput& in_;
+    const std::uint64_t reachable_;  // words the flow can reach: listed, and in the flash
     FlowResult result_;
     std::vector<std::int32_t, LeftAsTheyCome<std::int32_t>> lineAt_;
     AddressSet read_;
-    std::vector<std::uint32_t> work_;
+    std::vector<std::size_t> work_;
     bool borrow_ = false;
 };
 

@@ -5,13 +5,13 @@
 
 Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
                   std::span<const std::uint32_t> indirectCalls, const LabelRules& rules) {
-    Labels labels{AddressSet(rules.below), AddressSet(rules.calledWords)};
+    Labels labels(rules.below, rules.calledWords);
     // A call may name a word beyond the flash that its destination bits reach.
     const auto code = [&](const Line& line) {
         if (line.target < 0) return;
         const auto target = static_cast<std::size_t>(line.target);
-        if (target < rules.below) labels.labelled.set(target);
-        if (FactsOf(line.form).does.flow == Flow::kCall) labels.called.set(target);
+        labels.Label(target);
+        if (line.flow == Flow::kCall) labels.Call(target);
     };
     if (roles.empty()) {
         for (const Line& line : lines) code(line);
@@ -20,13 +20,12 @@ Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
             if (roles[i] == LineRole::kCode) {
                 code(lines[i]);
             } else if (roles[i] == LineRole::kCodeAddress) {
-                const std::uint16_t target = ReadWord(rules.image + 2 * lines[i].address);
-                if (target < rules.below) labels.labelled.set(target);
+                labels.Label(ReadWord(rules.image + 2 * lines[i].address));
             }
         }
     }
     for (const std::uint32_t routine : indirectCalls) {
-        if (routine < rules.below) labels.called.set(routine);
+        if (routine < rules.below) labels.Call(routine);
     }
     return labels;
 }

@@ -2,17 +2,69 @@
 // ("sub" labels, with a separator before them).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
-#include "address_set.h"
 #include "line.h"
 #include "readable.h"
 
-struct Labels {
-    AddressSet labelled;  // destinations that a line of the listing names
-    AddressSet called;    // destinations of call and rcall, and routines called through Z
+// A byte per word address: whether a label stands there and whether it is
+// called, both known at one look.
+class Labels {
+public:
+    // Labels below `below`; calls may name words up to `calledWords`.
+    Labels(std::size_t below, std::size_t calledWords)
+        : kinds_(std::max(below, calledWords), 0), below_(below) {}
+
+    // A destination that a line of the listing names.
+    bool Labelled(std::size_t address) const { return Is(address, kLabelled); }
+    // A destination of call or rcall, or a routine called through Z.
+    bool Called(std::size_t address) const { return Is(address, kCalled); }
+    // The first labelled address of [from, end), or end.
+    std::size_t NextLabelled(std::size_t from, std::size_t end) const {
+        end = std::min(end, kinds_.size());
+        // Eight words at a time through the stretches without labels.
+        constexpr std::uint64_t labelledBits = 0x0101010101010101 * kLabelled;
+        for (std::uint64_t eight; from + 8 <= end; from += 8) {
+            std::memcpy(&eight, kinds_.data() + from, 8);
+            if (eight & labelledBits) break;
+        }
+        while (from < end && !(kinds_[from] & kLabelled)) ++from;
+        return from;
+    }
+
+    void Label(std::size_t address) {
+        if (address < below_) kinds_[address] |= kLabelled;
+    }
+    void Call(std::size_t address) {
+        if (address < kinds_.size()) kinds_[address] |= kCalled;
+    }
+
+    // The labels as they stand, for a writer that asks of every line: no
+    // indirection on the way.
+    struct View {
+        const std::uint8_t* kinds;
+        std::size_t count;
+        bool Labelled(std::size_t address) const {
+            return address < count && (kinds[address] & kLabelled) != 0;
+        }
+        bool Called(std::size_t address) const {
+            return address < count && (kinds[address] & kCalled) != 0;
+        }
+    };
+    View view() const { return {kinds_.data(), kinds_.size()}; }
+
+private:
+    static constexpr std::uint8_t kLabelled = 1, kCalled = 2;
+    bool Is(std::size_t address, std::uint8_t kind) const {
+        return address < kinds_.size() && (kinds_[address] & kind) != 0;
+    }
+    std::vector<std::uint8_t> kinds_;
+    std::size_t below_;
 };
 
 struct LabelRules {

@@ -20,7 +20,7 @@ void NoteDataAddresses(const std::vector<Line>& lines, std::vector<std::uint16_t
 FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
                                  const FirmwareShape& shape) {
     FirmwareFindings found;
-    NoteDataAddresses(lines, found.dataAddresses);
+    if (shape.namesData) NoteDataAddresses(lines, found.dataAddresses);
     FlowInput in;
     in.image = decode.bytes;
     in.words = shape.listed;
@@ -40,7 +40,7 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
         for (const std::uint32_t a : flow.misaligned) starts.set(a);
         decode.starts = &starts;
         lines = DecodeImage(decode);
-        NoteDataAddresses(lines, found.dataAddresses);
+        if (shape.namesData) NoteDataAddresses(lines, found.dataAddresses);
         in.lines = lines;
         flow = FollowFlow(in);
     }

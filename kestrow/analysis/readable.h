@@ -28,6 +28,7 @@ struct FirmwareShape {
     std::uint32_t vectorWords;  // per interrupt vector
     std::uint32_t vectors;      // of the part
     const AddressSet* given;    // the image's bytes that the file gives
+    bool namesData;             // the part names data addresses: collect those lds and sts use
 };
 
 // Follows the flow from the vector table (at 0, or where the file's data begins

@@ -47,6 +47,7 @@ std::vector<Line> DecodeImage(const DecodeRequest& request) {
         // A line must begin at each of `starts`: a two-word form before one is a word alone.
         if (request.starts && FactsOf(line.form).words == 2 && request.starts->test(address + 1))
             line.form = FormId::kUnknown;
+        line.flow = FactsOf(line.form).does.flow;
         DescribeLine(line, w, ReadWord(at + 2), context);
         address += line.words;
     } while (address < request.words);

@@ -98,8 +98,8 @@ public:
     // Relative displacements plus one: added to the branch's own address they
     // give its destination.
     static constexpr std::int16_t Offset12(std::uint16_t w) {
-        const int a = w & 0xFFF;
-        return static_cast<std::int16_t>((a & 0x800) ? -(~a & 0xFFF) : a + 1);
+        // Bits 11..0 sign-extended: bit 11 counts -2048.
+        return static_cast<std::int16_t>(((w & 0xFFF) ^ 0x800) - 0x800 + 1);
     }
     static constexpr std::int32_t FarTarget(std::uint16_t, std::uint16_t word2) {
         return word2 & 0x1FFF;
@@ -110,8 +110,8 @@ public:
         return (first & 0x01F0u) << 13 | (first & 1u) << 16 | second;
     }
     static constexpr std::int16_t Offset7(std::uint16_t w) {
-        const int a = (w >> 3) & 0x7F;
-        return static_cast<std::int16_t>((a & 0x40) ? -(~a & 0x3F) : a + 1);
+        // Bits 9..3 sign-extended: bit 9 counts -64.
+        return static_cast<std::int16_t>((((w >> 3) & 0x7F) ^ 0x40) - 0x40 + 1);
     }
 
     static const char* RegisterName(std::uint16_t n) { return registerNames[n]; }

@@ -14,6 +14,7 @@ struct Line {
     // decoded one by one (a gap: each of its words an unknown word 0xFFFF).
     std::uint32_t words = 1;
     FormId form = FormId::kUnknown;
+    Flow flow = Flow::kInvalid;  // how control leaves it: its form's, at hand
     Operands operands{};
 };
 

@@ -129,10 +129,10 @@ bool Disassembler::Run(const std::string& name) {
                          .gapsFrom = settings_.readable ? gapsFrom : 0};
     FirmwareFindings found;
     if (settings_.readable) {
-        found =
-            AnalyseFirmware(DecodeImage(decode), decode,
-                            {listed, part_.flashWords, part_.vectorWords,
-                             static_cast<std::uint32_t>(part_.vectors.size()), &image.flash.given});
+        found = AnalyseFirmware(DecodeImage(decode), decode,
+                                {listed, part_.flashWords, part_.vectorWords,
+                                 static_cast<std::uint32_t>(part_.vectors.size()),
+                                 &image.flash.given, !part_.dataNames.empty()});
     } else {
         found.lines = DecodeImage(decode);
     }

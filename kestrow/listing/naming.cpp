@@ -5,14 +5,15 @@
 
 ListingNaming::ListingNaming(const Labels& labels, const Part& part, unsigned addressUnit,
                              bool namesData)
-    : labels_(labels),
+    : labels_(labels.view()),
       part_(part),
       fourDigits_(part.flashWords <= 0x10000),
       addressUnit_(addressUnit),
       namesData_(namesData && !part.dataNames.empty()) {}
 
 char* ListingNaming::WriteDestination(char* out, std::int32_t target) const {
-    if (!numeric) return WriteLabel(out, target);
+    if (!numeric) [[likely]]
+        return WriteLabel(out, target);
     // "0x0123", or the byte address where numbers count bytes, as wide as a label.
     std::memcpy(out, "0x", 2);
     return WriteHex(out + 2, static_cast<unsigned>(target) * addressUnit_, fourDigits_ ? 4 : 5);

@@ -10,13 +10,13 @@
 #include "format_text.h"
 #include "labels.h"
 
-class ListingNaming : public LineNaming {
+class ListingNaming final : public LineNaming {
 public:
     ListingNaming(const Labels& labels, const Part& part, unsigned addressUnit, bool namesData);
 
     // "avrXXXX" or "subXXXX" for a word address, without the colon.
     char* WriteLabel(char* out, std::int32_t address) const {
-        return WriteLabel(out, address, labels_.called.test(static_cast<std::size_t>(address)));
+        return WriteLabel(out, address, labels_.Called(static_cast<std::size_t>(address)));
     }
     char* WriteLabel(char* out, std::int32_t address, bool called) const {
         std::memcpy(out, called ? "sub" : "avr", 3);
@@ -24,21 +24,10 @@ public:
         return fourDigits_ ? WriteHexOfWidth<4>(out + 3, a) : WriteHexOfWidth<5>(out + 3, a);
     }
     bool Labelled(std::int32_t address) const {
-        return labels_.labelled.test(static_cast<std::size_t>(address));
+        return labels_.Labelled(static_cast<std::size_t>(address));
     }
     bool Called(std::int32_t address) const {
-        return labels_.called.test(static_cast<std::size_t>(address));
-    }
-    // The label definition in front of an entry at `address`, with its colon, or
-    // the tab of an unlabelled line.
-    char* WritePrefix(char* out, std::int32_t address) const {
-        if (!Labelled(address)) {
-            *out = '\t';
-            return out + 1;
-        }
-        out = WriteLabel(out, address);
-        *out = ':';
-        return out + 1;
+        return labels_.Called(static_cast<std::size_t>(address));
     }
     // The register the part names at a data address above its I/O space, or null.
     const DataDefinition* DataName(std::uint32_t address) const;
@@ -49,7 +38,7 @@ public:
     bool numeric = false;  // the entry being written names its destination as a number
 
 private:
-    const Labels& labels_;
+    const Labels::View labels_;
     const Part& part_;
     bool fourDigits_;
     unsigned addressUnit_;  // of a destination written as a number: words or bytes

@@ -14,7 +14,7 @@ constexpr std::uint32_t skippedAtLeast = 8;
 
 void AddInstruction(std::vector<Entry>& entries, const Line& line, std::size_t index) {
     Entry& entry = entries.emplace_back();
-    entry.returns = FactsOf(line.form).does.flow == Flow::kReturn;
+    entry.returns = line.flow == Flow::kReturn;
     entry.address = line.address;
     entry.words = line.words;
     entry.target = line.target;
@@ -49,7 +49,7 @@ public:
         return IsGap(line) ||
                (line.words == 1 && ReadWord(layout_.image + 2 * line.address) == 0xFFFF);
     }
-    bool Labelled(const Unit& u) const { return labels_.labelled.test(Address(u)); }
+    bool Labelled(const Unit& u) const { return labels_.Labelled(Address(u)); }
     Unit Next(const Unit& u) const {
         if (IsGap(lines_[u.line]) && u.offset + 1 < lines_[u.line].words)
             return {u.line, u.offset + 1};
@@ -65,7 +65,7 @@ public:
             const auto from = static_cast<std::size_t>(Address(u));
             // Through a gap up to its next label at once.
             const std::size_t to =
-                IsGap(line) ? labels_.labelled.next(
+                IsGap(line) ? labels_.NextLabelled(
                                   from, static_cast<std::size_t>(line.address) + line.words)
                             : from + (Labelled(u) ? 0 : 1);
             if (to == from) break;

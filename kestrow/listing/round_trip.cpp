@@ -77,7 +77,7 @@ std::vector<Entry> RoundTripEntries(std::span<const Entry> entries, std::span<co
     for (Entry& entry : rewritten) {
         if (entry.kind != EntryKind::kInstruction || entry.target < 0) continue;
         const auto target = static_cast<std::size_t>(entry.target);
-        entry.numericTarget = !(labels.labelled.test(target) && starts.test(target));
+        entry.numericTarget = !(labels.Labelled(target) && starts.test(target));
     }
     return rewritten;
 }

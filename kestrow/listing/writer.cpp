@@ -73,9 +73,10 @@ public:
             const bool labelled =
                 entry.kind != EntryKind::kSkipped && naming_.Labelled(entry.address);
             const bool called = labelled && naming_.Called(entry.address);
-            if (afterReturn || called) Separator();
+            char* at = out_.Room();
+            if (afterReturn || called) at = Append(at, separator);
             prefix_ = {labelled, called};
-            WriteEntry(entry);
+            out_.Commit(WriteEntry(at, entry));
             afterReturn = entry.returns;
         }
         if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
@@ -87,17 +88,14 @@ public:
 
 private:
     // The separator line and its line feed, written at once.
-    void Separator() {
-        char* at = out_.Room();
-        std::memcpy(at, separatorLine.data(), separatorLine.size());
-        out_.Commit(at + separatorLine.size());
-    }
     static constexpr std::array<char, sizeof ruleLine> separatorLine = [] {
         std::array<char, sizeof ruleLine> line{};
         std::copy_n(ruleLine, sizeof ruleLine - 1, line.begin());
         line.back() = '\n';
         return line;
     }();
+    static constexpr std::string_view separator{separatorLine.data(), separatorLine.size()};
+    void Separator() { out_.Write(separator); }
 
     // The label definition of the entry being written, with its colon, or the
     // tab of an unlabelled line.
@@ -114,24 +112,26 @@ private:
         return ReadWord(in_.image + 2 * static_cast<std::size_t>(address));
     }
 
-    void WriteEntry(const Entry& entry) {
+    // Each entry is written at `at`, in the room of a line, and returns its end.
+    char* WriteEntry(char* at, const Entry& entry) {
         switch (entry.kind) {
             case EntryKind::kInstruction:
-                return WriteInstruction(entry);
+                return WriteInstruction(at, entry);
             case EntryKind::kDataRow:
-                return WriteDataRow(entry);
+                return WriteDataRow(at, entry);
             case EntryKind::kCodeAddress:
-                return WriteCodeAddress(entry);
+                return WriteCodeAddress(at, entry);
             case EntryKind::kSkipped:
-                return WriteSkipped(entry);
+                return WriteSkipped(at, entry);
             case EntryKind::kDataWord:
-                return WriteDataWord(entry);
+                return WriteDataWord(at, entry);
         }
+        return at;
     }
 
-    void WriteInstruction(const Entry& entry) {
+    char* WriteInstruction(char* at, const Entry& entry) {
         const Line& line = in_.lines[entry.line];
-        char* at = WritePrefix(out_.Room(), entry.address);
+        at = WritePrefix(at, entry.address);
         naming_.numeric = entry.numericTarget;
         at = RenderLine(at, line, Word(line.address), Word(line.address + 1), *in_.context,
                         &naming_);
@@ -140,7 +140,7 @@ private:
             at = Append(Append(at - 1, "\t; "), vector);
             *at++ = '\n';
         }
-        out_.Commit(at);
+        return at;
     }
 
     const char* VectorName(std::int32_t address) const {
@@ -153,8 +153,8 @@ private:
         return part_.vectors[static_cast<std::size_t>(offset / part_.vectorWords)];
     }
 
-    void WriteDataRow(const Entry& entry) {
-        char* at = WritePrefix(out_.Room(), entry.address);
+    char* WriteDataRow(char* at, const Entry& entry) {
+        at = WritePrefix(at, entry.address);
         *at++ = '\t';
         // The address comment goes on the row's first line.
         char comment[] = "\t\t; 00000";
@@ -164,11 +164,11 @@ private:
             at, in_.image + 2 * entry.address, 2 * std::size_t{entry.words}, syntax_,
             std::string_view(comment, static_cast<std::size_t>(commentEnd - comment)));
         *at++ = '\n';
-        out_.Commit(at);
+        return at;
     }
 
-    void WriteCodeAddress(const Entry& entry) {
-        char* at = WritePrefix(out_.Room(), entry.address);
+    char* WriteCodeAddress(char* at, const Entry& entry) {
+        at = WritePrefix(at, entry.address);
         *at++ = '\t';
         at = Append(Append(at, syntax_.words), "\t");
         at = Append(at, syntax_.codeAddressBefore);
@@ -176,36 +176,36 @@ private:
         at = Append(at, syntax_.codeAddressAfter);
         at = WriteWordComment(at, entry.address, Word(entry.address));
         *at++ = '\n';
-        out_.Commit(at);
+        return at;
     }
 
-    void WriteSkipped(const Entry& entry) {
-        std::string row = "; " + std::to_string(entry.words) + " words " +
-                          (entry.erased && entry.absent ? "erased or absent"
-                           : entry.erased               ? "of erased flash"
-                                                        : "the file does not give") +
-                          ", from word ";
-        char digits[12];
-        row.append(digits, WriteHex(digits, static_cast<unsigned>(entry.address), 4));
-        row += ", are left out\n";
+    char* WriteSkipped(char* at, const Entry& entry) {
+        at = Append(at, "; ");
+        at = Append(at, std::to_string(entry.words));
+        at = Append(at, " words ");
+        at = Append(at, entry.erased && entry.absent ? "erased or absent"
+                        : entry.erased               ? "of erased flash"
+                                                     : "the file does not give");
+        at = Append(at, ", from word ");
+        at = WriteHex(at, static_cast<unsigned>(entry.address), 4);
+        at = Append(at, ", are left out\n");
         const auto next = static_cast<std::uint32_t>(entry.address) + entry.words;
         if (next < std::min(in_.wordCount, part_.flashWords)) {
-            row += "\t\t.org 0x";
-            row.append(digits, WriteHex(digits, next * syntax_.addressUnit, 4));
-            row += syntax_.orgFill;
-            row += "\n";
+            at = Append(at, "\t\t.org 0x");
+            at = WriteHex(at, next * syntax_.addressUnit, 4);
+            at = Append(Append(at, syntax_.orgFill), "\n");
         }
-        out_.Write(row);
+        return at;
     }
 
-    void WriteDataWord(const Entry& entry) {
-        char* at = WritePrefix(out_.Room(), entry.address);
+    char* WriteDataWord(char* at, const Entry& entry) {
+        at = WritePrefix(at, entry.address);
         *at++ = '\t';
         at = Append(Append(at, syntax_.words), "\t0x");
         const std::uint16_t word = Word(entry.address);
         at = WriteWordComment(WriteHexOfWidth<4>(at, word), entry.address, word);
         *at++ = '\n';
-        out_.Commit(at);
+        return at;
     }
 
     // Bytes beyond the device's flash, and the EEPROM records, as EEPROM data.
