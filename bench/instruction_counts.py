@@ -27,6 +27,9 @@ Then the part options (-p, with and without --plain):
   destination at every instruction (rcall, rjmp and breq to the next word in turn; call to
   the next instruction) at 16384 and 32768 words, whose counts must grow linearly;
 - the GNU syntax (-s gnu) against the avra listing of realcode;
+- a bootloader of 6 KiB at the top of the ATmega2560 in a file of its own (the readable
+  listing against avr-objdump -D, and its peak memory), and 1.3 million one-byte records in
+  descending order (the readable listing's peak memory);
 - realcode read as S-records and as a binary (srec_cat) against the HEX file, when this
   kestrow has --input-format (the earlier input-format table is skipped without it too).
 
@@ -53,11 +56,11 @@ root = Path(__file__).resolve().parent.parent
 # this share of avr-objdump's count on every image that the objdump lists as a whole.
 LARGEST_IMAGE_GOAL = 4_000_000
 OBJDUMP_RATIO_GOAL = 0.06
-CALLS_RATIO_GOAL = 1.3
+CALLS_RATIO_GOAL = 1.25
 # The S-records and the binary of an image cost at most what its HEX file does.
 FORMAT_RATIO_GOAL = 1.0
 # realcode's historic listing, tighter than the goal above.
-REALCODE_GOAL = 3_950_000
+REALCODE_GOAL = 3_000_000
 # The whole flash of the largest part (200704 words) against a 64 KiB image (32768 words,
 # realcode's words four times over), both listed word by word: 6.125 times the words.
 LARGEST_PART_RATIO_GOAL = 6.5
@@ -69,6 +72,14 @@ FLOW_RATIO_GOAL = 1.25
 DOUBLING_RATIO_GOAL = 2.3
 # The GNU listing against the avra one.
 GNU_RATIO_GOAL = 1.1
+# A bootloader of 6 KiB at the top of the ATmega2560, in a HEX file of its own: the
+# readable listing against avr-objdump -D of the same file, and its peak memory. Cost
+# and memory follow the bytes a file gives, not the part's flash.
+BOOTLOADER_OBJDUMP_GOAL = 0.5
+BOOTLOADER_PEAK_GOAL_KIB = 4 * 1024
+# 20 times the 65536 bytes of a 64 KiB image, each in a record of its own and in
+# descending order: the readable listing's peak memory follows the bytes, not the records.
+RECORDS_PEAK_GOAL_KIB = 6 * 1024
 
 LARGEST_PART, LARGEST_PART_WORDS = "x384c3", 200704
 
@@ -334,6 +345,33 @@ def part_options(build, before, scratch, srec_cat, time, realcode_count, input_f
         if checked:
             goal(f"GNU syntax on {label}: {ratio:.3f} times avra (goal: at most"
                  f" {GNU_RATIO_GOAL})", ratio, GNU_RATIO_GOAL)
+
+    print("\nsparse images: cost and memory follow the bytes a file gives")
+    boot = Path(scratch) / "boot2560.hex"
+    boot.write_text(hex_file(flash_of(realcode)[:6144], start=0x3E800))
+    k, note = measure(["-p", "m2560", str(boot)])
+    objdump = count([shutil.which("avr-objdump"), "-D", "-m", "avr6", str(boot)])
+    kib, status = peak_memory(time, [str(kestrow), "-p", "m2560", str(boot)],
+                              Path(scratch) / "boot.asm")
+    print(f"6 KiB bootloader on m2560: {k[0]:,} instructions, avr-objdump -D {objdump[0]:,},"
+          f" peak {kib:,} KiB" + note)
+    goal(f"bootloader on m2560: {k[0] / objdump[0]:.2f} times avr-objdump -D (goal: at most"
+         f" {BOOTLOADER_OBJDUMP_GOAL})", k[0] / objdump[0], BOOTLOADER_OBJDUMP_GOAL)
+    goal(f"bootloader on m2560: peak {kib:,} KiB (goal: under {BOOTLOADER_PEAK_GOAL_KIB:,})",
+         kib, BOOTLOADER_PEAK_GOAL_KIB, below=True)
+    records = Path(scratch) / "descending.hex"
+    with open(records, "w") as f:
+        for _ in range(20):
+            for address in range(0xFFFF, -1, -1):
+                fields = [1, address >> 8, address & 0xFF, 0, 0x5A]
+                f.write(":%s%02X\n" % (bytes(fields).hex().upper(), -sum(fields) & 0xFF))
+        f.write(":00000001FF\n")
+    kib, status = peak_memory(time, [str(kestrow), "-p", "m644", str(records)],
+                              Path(scratch) / "descending.asm")
+    print(f"{records.stat().st_size:,} bytes of one-byte records in descending order, m644:"
+          f" peak {kib:,} KiB")
+    goal(f"one-byte records on m644: peak {kib:,} KiB (goal: under {RECORDS_PEAK_GOAL_KIB:,})",
+         kib, RECORDS_PEAK_GOAL_KIB, below=True)
 
     if not input_format:
         print("\ninputs: skipped, this kestrow's --help names no --input-format")

@@ -54,6 +54,9 @@ struct Part {
     const char* gnuMcu;
     // The fuse bytes the part has: 0 (the AT90S parts) to 6 (XMEGA).
     std::uint8_t fuseBytes;
+    // The data address where the flash appears in the data space, for ld and
+    // ldd to read it (0x4000 on the reduced core); 0 where it does not.
+    std::uint32_t flashInData;
 
     bool ReducedCore() const { return std::string_view(family) == "avrtiny"; }
     // The forms only some cores have that the part has: those that avr-as takes

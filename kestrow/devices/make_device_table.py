@@ -6,7 +6,8 @@ The facts come from the tools Debian packages for AVR work, never from memory:
     file, and every part avra 1.4.2 lists;
   - flash and EEPROM sizes: avra's list where avra knows the part, else avr-libc's header
     (FLASHEND, E2END), each checked against the other and against avr-gcc's device-specs;
-    the number of fuse bytes: avr-libc's header (FUSE_MEMORY_SIZE);
+    the number of fuse bytes: avr-libc's header (FUSE_MEMORY_SIZE); where the flash
+    appears in the data space: avr-gcc's __AVR_PM_BASE_ADDRESS__;
     where SRAM starts: avr-libc (RAMSTART), else avra;
   - the architecture: avr-gcc's device-specs; avrdude's part id where it has one;
   - which instruction forms a part has: avra and avr-as (through avr-gcc -mmcu=PART) each
@@ -325,12 +326,12 @@ def table_source(parts):
         out.append("};")
     out += ["", "}  // namespace", "", "const Part partTable[] = {"]
     for part in parts:
-        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d},' % (
+        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, 0x%X},' % (
             part["name"], part["id"], part["flash"], part["eeprom"], part["farBits"],
             part["name"], form_set(part["lacking"]), part["family"],
             "true" if part["avraKnows"] else "false", form_set(part["gnuLacking"]),
             part["sramStart"], part["dataNamesArray"] or "{}", part["vectorWords"],
-            part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"]))
+            part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"], part["flashInData"]))
     out += ["};", "const std::size_t partCount = std::size(partTable);", "",
             "const FormId probedForms[] = {%s};" % ", ".join("FormId::k" + name
                                                            for name in form_probes.KEYS),
@@ -383,6 +384,8 @@ def describe(lower, sources, notes):
         raise SystemExit("%s: jmp and call disagree with the architecture" % name)
     part["vectors"] = vector_table(part, libc, notes)
     part["fuseBytes"] = libc.number("FUSE_MEMORY_SIZE") or 0
+    # Where the flash appears in the data space, for ld and ldd to read it.
+    part["flashInData"] = libc.number("__AVR_PM_BASE_ADDRESS__") or 0
     part["dataNames"] = data_names(part, libc, notes)
     part["id"] = sources.ids.get(lower) or short_id(name)
     part["io"] = header_io(part, io_names(part, sources.files, sources.libc_of))
