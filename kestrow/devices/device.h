@@ -55,8 +55,10 @@ struct Part {
     // The fuse bytes the part has: 0 (the AT90S parts) to 6 (XMEGA).
     std::uint8_t fuseBytes;
     // The data address where the flash appears in the data space, for ld and
-    // ldd to read it (0x4000 on the reduced core); 0 where it does not.
+    // ldd to read it (0x4000 on the reduced core); 0 where it does not. So many
+    // bytes of flash from its start appear there.
     std::uint32_t flashInData;
+    std::uint32_t flashInDataBytes;
 
     bool ReducedCore() const { return std::string_view(family) == "avrtiny"; }
     // The forms only some cores have that the part has: those that avr-as takes

@@ -326,12 +326,13 @@ def table_source(parts):
         out.append("};")
     out += ["", "}  // namespace", "", "const Part partTable[] = {"]
     for part in parts:
-        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, 0x%X},' % (
+        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, 0x%X, 0x%X},' % (
             part["name"], part["id"], part["flash"], part["eeprom"], part["farBits"],
             part["name"], form_set(part["lacking"]), part["family"],
             "true" if part["avraKnows"] else "false", form_set(part["gnuLacking"]),
             part["sramStart"], part["dataNamesArray"] or "{}", part["vectorWords"],
-            part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"], part["flashInData"]))
+            part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"], part["flashInData"],
+            part["flashInDataBytes"]))
     out += ["};", "const std::size_t partCount = std::size(partTable);", "",
             "const FormId probedForms[] = {%s};" % ", ".join("FormId::k" + name
                                                            for name in form_probes.KEYS),
@@ -384,8 +385,11 @@ def describe(lower, sources, notes):
         raise SystemExit("%s: jmp and call disagree with the architecture" % name)
     part["vectors"] = vector_table(part, libc, notes)
     part["fuseBytes"] = libc.number("FUSE_MEMORY_SIZE") or 0
-    # Where the flash appears in the data space, for ld and ldd to read it.
+    # Where the flash appears in the data space, for ld and ldd to read it: all of it
+    # (the reduced core's), up to the end of the 64 KiB data space.
     part["flashInData"] = libc.number("__AVR_PM_BASE_ADDRESS__") or 0
+    part["flashInDataBytes"] = (min(2 * part["flash"], 0x10000 - part["flashInData"])
+                                if part["flashInData"] else 0)
     part["dataNames"] = data_names(part, libc, notes)
     part["id"] = sources.ids.get(lower) or short_id(name)
     part["io"] = header_io(part, io_names(part, sources.files, sources.libc_of))
