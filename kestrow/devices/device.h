@@ -59,6 +59,11 @@ struct Part {
     // bytes of flash from its start appear there.
     std::uint32_t flashInData;
     std::uint32_t flashInDataBytes;
+    // The boot section sizes the part offers: this many, the smallest of this
+    // many bytes, each next one twice the last; a boot section ends at the end
+    // of the flash. 0 for a part without.
+    std::uint8_t bootSections;
+    std::uint32_t smallestBootBytes;
 
     bool ReducedCore() const { return std::string_view(family) == "avrtiny"; }
     // The forms only some cores have that the part has: those that avr-as takes

@@ -7,7 +7,8 @@ The facts come from the tools Debian packages for AVR work, never from memory:
   - flash and EEPROM sizes: avra's list where avra knows the part, else avr-libc's header
     (FLASHEND, E2END), each checked against the other and against avr-gcc's device-specs;
     the number of fuse bytes: avr-libc's header (FUSE_MEMORY_SIZE); where the flash
-    appears in the data space: avr-gcc's __AVR_PM_BASE_ADDRESS__;
+    appears in the data space: avr-gcc's __AVR_PM_BASE_ADDRESS__; the boot sections: the
+    parts facts file (facts/avr-parts-facts.tsv, from avrdude);
     where SRAM starts: avr-libc (RAMSTART), else avra;
   - the architecture: avr-gcc's device-specs; avrdude's part id where it has one;
   - which instruction forms a part has: avra and avr-as (through avr-gcc -mmcu=PART) each
@@ -38,6 +39,8 @@ from tool_definitions import (Missing, LibcPart, avra_devices, avrdude_ids,  # n
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE = os.path.join(HERE, "device_table.cpp")
+# The memories of the parts as avrdude tabulates them (see the file's first line).
+PARTS_FACTS = os.path.join(HERE, "facts", "avr-parts-facts.tsv")
 
 # Where avra 1.4.2 lists a size that the part's datasheet and avr-libc contradict.
 SIZE_CORRECTIONS = {
@@ -233,6 +236,24 @@ def vector_table(part, libc, notes):
     return ["RESET"] + [by_number.get(n) for n in range(1, count)] if count else []
 
 
+def parts_facts():
+    """The rows of the parts facts file by part name: its columns by their headings."""
+    with open(PARTS_FACTS) as f:
+        lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    headings = [h.strip() for h in lines[1]]
+    headings[0] = headings[0].lstrip("# ")
+    return {row[0]: dict(zip(headings, row)) for row in lines[2:] if not row[0].startswith("#")}
+
+
+def boot_sections(part, facts):
+    """How many boot section sizes the part offers and the smallest in bytes (each next one
+    twice the last); none where the facts know of no boot section."""
+    row = facts.get(part["name"])
+    if not row or int(row["boot sections"]) <= 0:
+        return 0, 0
+    return int(row["boot sections"]), int(row["smallest boot section bytes"])
+
+
 def short_id(name):
     # avrdude's part ids: the name in lower case with the family abbreviated.
     for family, abbreviation in (("ATmega", "m"), ("ATtiny", "t"), ("ATxmega", "x"),
@@ -326,13 +347,13 @@ def table_source(parts):
         out.append("};")
     out += ["", "}  // namespace", "", "const Part partTable[] = {"]
     for part in parts:
-        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, 0x%X, 0x%X},' % (
+        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, 0x%X, 0x%X, %d, %d},' % (
             part["name"], part["id"], part["flash"], part["eeprom"], part["farBits"],
             part["name"], form_set(part["lacking"]), part["family"],
             "true" if part["avraKnows"] else "false", form_set(part["gnuLacking"]),
             part["sramStart"], part["dataNamesArray"] or "{}", part["vectorWords"],
             part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"], part["flashInData"],
-            part["flashInDataBytes"]))
+            part["flashInDataBytes"], part["bootSections"], part["smallestBoot"]))
     out += ["};", "const std::size_t partCount = std::size(partTable);", "",
             "const FormId probedForms[] = {%s};" % ", ".join("FormId::k" + name
                                                            for name in form_probes.KEYS),
@@ -352,6 +373,7 @@ class Sources:
     def __init__(self):
         self.avra, self.gcc, self.headers = avra_devices(), gcc_devices(), libc_headers()
         self.ids, self.files = avrdude_ids(), definition_files()
+        self.facts = parts_facts()
         self.parts = sorted((set(self.gcc) & set(self.headers)) | set(self.avra))
         self.libc = in_parallel(lambda lower: LibcPart(self.gcc[lower]["mmcu"]),
                                 [p for p in self.parts if p in self.gcc and p in self.headers])
@@ -394,6 +416,7 @@ def describe(lower, sources, notes):
     part["id"] = sources.ids.get(lower) or short_id(name)
     part["io"] = header_io(part, io_names(part, sources.files, sources.libc_of))
     part["farBits"] = far_target_bits(part)
+    part["bootSections"], part["smallestBoot"] = boot_sections(part, sources.facts)
     return part
 
 
