@@ -207,11 +207,14 @@ def main():
         notes = []
         all_runs = runs(scratch, notes)
         differ = 0
+        kinds = {"historic form": 0, "--plain": 0, "other option forms": 0}
         for label, argv in all_runs:
             old, new = outcome(before / "kestrow", argv), outcome(Path(args.build) / "kestrow",
                                                                    argv)
             if old != new:
                 differ += 1
+                kinds["historic form" if not any(a.startswith("-") for a in argv)
+                      else "--plain" if "--plain" in argv else "other option forms"] += 1
                 if differ <= 5:
                     print("differs: kestrow %s" % label)
                     for what, a, b in zip(("status", "stdout", "stderr"), old, new):
@@ -227,6 +230,8 @@ def main():
         for note in notes:
             print("note: " + note)
         print("%d runs, %d differ" % (len(all_runs), differ))
+        if differ:
+            print("differ by form: " + ", ".join("%s %d" % kv for kv in kinds.items()))
         sys.exit(1 if differ else 0)
     finally:
         if tree is not None:

@@ -4,10 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "address_set.h"
-#include "instruction.h"
-#include "registry.h"
-
 namespace {
 
 constexpr std::array<bool, 256> printable = [] {
@@ -17,8 +13,66 @@ constexpr std::array<bool, 256> printable = [] {
     return p;
 }();
 
-// Text: four printable characters or more, ended by a zero byte. Found from
-// the zero bytes, which memchr finds quickly.
+constexpr std::size_t kEndedText = 3, kLongText = 24;
+
+// Whether a printable run holds a letter or a digit (bit masks and the like
+// that happen to be printable often do not).
+bool Alphanumeric(const std::uint8_t* bytes, std::size_t count) {
+    return std::any_of(bytes, bytes + count, [](unsigned char c) {
+        return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Whether a printable run reads as words: blanks between them, and letters for
+// most of it (tables of numbers that happen to be printable have neither).
+bool Wordy(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t letters = 0, blanks = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char c = bytes[i];
+        letters += (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        blanks += c == ' ';
+    }
+    return blanks > 0 && 2 * letters >= count;
+}
+
+// Marks the text among the bytes [from, to) of a stretch of data.
+void MarkText(const std::uint8_t* image, std::size_t from, std::size_t to, AddressSet& text) {
+    for (std::size_t b = from; b < to;) {
+        if (!printable[image[b]]) {
+            ++b;
+            continue;
+        }
+        std::size_t end = b;
+        while (end < to && printable[image[end]]) ++end;
+        const bool ended = end < to && image[end] == 0;
+        if ((ended && end - b >= kEndedText && Alphanumeric(image + b, end - b)) ||
+            (end - b >= kLongText && Wordy(image + b, end - b)))
+            text.set(b, end + (ended ? 1 : 0));
+        b = end;
+    }
+}
+
+}  // namespace
+
+AddressSet TextBytes(const std::uint8_t* image, std::span<const Line> lines,
+                     std::span<const LineRole> roles, std::uint32_t listed) {
+    AddressSet text(2 * std::size_t{listed});
+    for (std::size_t i = 0; i < lines.size();) {
+        if (roles[i] != LineRole::kData) {
+            ++i;
+            continue;
+        }
+        const auto from = static_cast<std::size_t>(lines[i].address);
+        while (i < lines.size() && roles[i] == LineRole::kData) ++i;
+        const Line& last = lines[i - 1];
+        const std::size_t to =
+            std::min<std::size_t>(static_cast<std::size_t>(last.address) + last.words, listed);
+        MarkText(image, 2 * from, 2 * to, text);
+    }
+    return text;
+}
+
+// Found from the zero bytes, which memchr finds quickly.
 bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
     for (const std::uint8_t* zero = bytes;
          (zero = static_cast<const std::uint8_t*>(std::memchr(zero, 0, count - (zero - bytes))));
@@ -31,40 +85,12 @@ bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
     return false;
 }
 
-}  // namespace
-
-std::vector<LineRole> LineRoles(const FlowInput& input, const FlowResult& flow) {
-    const auto invalid = [](const Line& line) {
-        return FactsOf(line.form).does.flow == Flow::kInvalid;
-    };
-    const std::size_t n = input.lines.size();
-    std::vector<LineRole> roles(n);
-    AddressSet read(input.words);
-    for (const std::uint32_t a : flow.reads) read.set(a);
-    // Each run of lines the flow did not reach, between reached ones.
-    for (std::size_t i = 0; i < n;) {
-        if (flow.marks[i] != Mark::kUnreached) {
-            roles[i] =
-                flow.marks[i] == Mark::kCodeAddress ? LineRole::kCodeAddress : LineRole::kCode;
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < n && flow.marks[end] == Mark::kUnreached) ++end;
-        const auto first = static_cast<std::uint32_t>(input.lines[i].address);
-        const Line& last = input.lines[end - 1];
-        const std::uint32_t words =
-            std::min(static_cast<std::uint32_t>(last.address) + last.words, input.words);
-        // No instruction, read by lpm, or text.
-        const bool plainlyData =
-            std::any_of(input.lines.begin() + static_cast<std::ptrdiff_t>(i),
-                        input.lines.begin() + static_cast<std::ptrdiff_t>(end), invalid) ||
-            read.any(first, words) ||
-            HoldsText(input.image + 2 * first, 2 * std::size_t{words - first});
-        std::fill(roles.begin() + static_cast<std::ptrdiff_t>(i),
-                  roles.begin() + static_cast<std::ptrdiff_t>(end),
-                  plainlyData ? LineRole::kData : LineRole::kCode);
-        i = end;
+std::vector<LineRole> LineRoles(const FlowResult& flow) {
+    std::vector<LineRole> roles(flow.marks.size());
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        roles[i] = flow.marks[i] == Mark::kCode          ? LineRole::kCode
+                   : flow.marks[i] == Mark::kCodeAddress ? LineRole::kCodeAddress
+                                                         : LineRole::kData;
     }
     return roles;
 }

@@ -1,25 +1,40 @@
-// Which lines the flow did not reach are plainly data: the rest of them
-// decode as plausible code and stay instructions.
+// What the listing shows each line as, once the flow pass has run, and what
+// counts as text among the bytes of data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "address_set.h"
 #include "flow.h"
+#include "line.h"
 
 // What the listing shows a line as.
 enum class LineRole : std::uint8_t {
-    kCode,         // an instruction: reached, or plausible where the flow does not reach
+    kCode,         // an instruction: the flow reached it
     kData,         // bytes
     kCodeAddress,  // a word of a table the code reads: the code address it holds
 };
 
 // The role of each line: what the flow reached is code and the table words it
-// read code addresses; of the rest, the runs that are plainly data are data.
-std::vector<LineRole> LineRoles(const FlowInput& input, const FlowResult& flow);
+// read code addresses; the rest is data.
+std::vector<LineRole> LineRoles(const FlowResult& flow);
 
 // Whether a byte may stand in a quoted string of either assembler: printable,
 // and none of the quotes and the backslash that avra or avr-as read apart.
 constexpr bool IsStringByte(unsigned char c) {
     return c >= 0x20 && c <= 0x7E && c != '"' && c != '\'' && c != '\\';
 }
+
+// Whether `count` bytes hold text: four printable characters or more, ended by
+// a zero byte.
+bool HoldsText(const std::uint8_t* bytes, std::size_t count);
+
+// The bytes of the data lines that are text: printable runs (blanks, tabs and
+// line ends among them) of three characters or more, a letter or a digit among
+// them, that end in a zero byte, with it, and printable runs of 24 or more that read as words.
+// Every other byte of data is a number to the listing, so that no binary table reads as words.
+AddressSet TextBytes(const std::uint8_t* image, std::span<const Line> lines,
+                     std::span<const LineRole> roles, std::uint32_t listed);

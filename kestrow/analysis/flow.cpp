@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "address_set.h"
+#include "code_model.h"
+#include "data_runs.h"
 #include "instruction.h"
 #include "left_as_they_come.h"
 #include "registry.h"
@@ -45,7 +47,8 @@ public:
     Value& operator[](unsigned r) { return regs_[r]; }
     const Value& operator[](unsigned r) const { return regs_[r]; }
 
-    bool ZKnown() const { return Is(30, Value::kKnown) && Is(31, Value::kKnown); }
+    bool Known(unsigned r) const { return Is(r, Value::kKnown); }
+    bool ZKnown() const { return Known(30) && Known(31); }
     std::uint32_t Z() const { return regs_[30].value | regs_[31].value << 8; }
     void SetZ(std::uint32_t z) {
         regs_[30] = {Value::kKnown, static_cast<std::uint8_t>(z)};
@@ -74,6 +77,13 @@ private:
     bool clean_ = true;
 };
 
+// How much likelier code than not a chunk must be, in quarter bits: one that
+// something names as code, one that nothing names right after reached code
+// (where a routine that nothing calls would stand), and one elsewhere, which
+// must also hold four lines or more with those it brings along.
+constexpr int kNamedChunk = 0, kAfterCode = 16, kUnnamedChunk = 32;
+constexpr std::size_t kUnnamedLines = 4;
+
 class Pass {
 public:
     explicit Pass(const FlowInput& in) : in_(in), reachable_(std::min(in.words, in.flashWords)) {
@@ -94,13 +104,17 @@ public:
         }
         lineAt_.pop_back();
         read_ = AddressSet(in.words);
+        named_ = AddressSet(in.words);
+        inChunk_.assign(in.lines.size(), 0);
     }
 
     FlowResult Run() {
         for (const std::uint32_t entry : in_.entries) Reach(entry);
         // Each round follows what the last found; tables the scan finds add
-        // entries. A few rounds reach everything an idiom hides.
-        for (int round = 0; round < 16 && !work_.empty(); ++round) {
+        // entries, and so do the chunks the flow does not reach that are plainly
+        // code. A few rounds reach everything an idiom hides.
+        for (int round = 0; round < 24; ++round) {
+            if (work_.empty() && !Weigh()) break;
             Follow();
             Scan();
         }
@@ -116,6 +130,7 @@ private:
         return &in_.lines[static_cast<std::size_t>(lineAt_[a])];
     }
     std::uint16_t Word(std::uint32_t a) const { return ReadWord(in_.image + 2 * a); }
+    Mark MarkOf(std::size_t i) const { return result_.marks[i]; }
 
     // Marks the line at `a` as code when it is a line not reached yet and no
     // data; returns its index, or -1. The flow reaching the second word of a
@@ -179,6 +194,163 @@ private:
         }
     }
 
+    // ---- Chunks the flow does not reach ------------------------------------
+
+    static bool EndsChunk(const Line& line) {
+        return line.flow == Flow::kReturn || line.flow == Flow::kJump ||
+               line.flow == Flow::kIndirectJump || line.flow == Flow::kInvalid;
+    }
+    bool Unreached(std::size_t i) const {
+        return result_.marks[i] == Mark::kUnreached && !IsGap(in_.lines[i]);
+    }
+    // The end of the chunk that begins with line `i`.
+    std::size_t ChunkEnd(std::size_t i) const {
+        while (i < in_.lines.size() && Unreached(i)) {
+            if (EndsChunk(in_.lines[i++])) break;
+        }
+        return i;
+    }
+    // Whether a destination is a line that code could run: in the flash, the
+    // first word of an instruction.
+    bool SoundDestination(std::int32_t target) const {
+        if (target < 0 || static_cast<std::uint64_t>(target) >= reachable_) return false;
+        const Line* line = LineAt(static_cast<std::uint32_t>(target));
+        return line && !IsGap(*line) && line->flow != Flow::kInvalid;
+    }
+    // Whether a code address could name the line at `a`: the first word of an
+    // instruction that no reached instruction runs into, not a vector slot.
+    bool RoutineStart(std::uint32_t a) const {
+        if (a == 0 || !SoundDestination(static_cast<std::int32_t>(a))) return false;
+        for (const VectorTable& table : in_.tables) {
+            if (a > table.base && a < table.base + table.slots * in_.vectorWords) return false;
+        }
+        const auto i = static_cast<std::size_t>(lineAt_[a]);
+        if (i == 0) return true;
+        const Line& before = in_.lines[i - 1];
+        return MarkOf(i - 1) != Mark::kCode || EndsChunk(before) ||
+               static_cast<std::uint32_t>(before.address) + before.words != a;
+    }
+    // A code address found in data or in an ldi pair: weighed once the flow
+    // has run.
+    void Name(std::uint32_t a) {
+        if (a < in_.words && !named_.test(a) && RoutineStart(a)) {
+            named_.set(a);
+            named_list_.push_back(a);
+        }
+    }
+    // A named routine that is plainly code, or already reached, is called; a
+    // name for a word of a table is none.
+    bool TakeNamed(std::uint32_t a) {
+        const auto i = static_cast<std::size_t>(lineAt_[a]);
+        if (MarkOf(i) == Mark::kUnreached && !TakeIfPlainlyCode(i, kNamedChunk)) return false;
+        if (MarkOf(i) == Mark::kCode) result_.indirectCalls.push_back(a);
+        return true;
+    }
+
+    // Takes the chunk that begins with line `first` as code when it is plainly
+    // code together with the chunks it brings along: each unreached destination
+    // of theirs, chunk by chunk. All of them must be sound (every line an
+    // instruction with a sound destination, none read as data, no text, control
+    // never running past a chunk into what is not code), hold `lines` lines or
+    // more, and the model must find them likelier code than not by `margin`.
+    // Taken together, no line of theirs names a destination that is not code.
+    bool TakeIfPlainlyCode(std::size_t first, int margin, std::size_t lines = 1) {
+        constexpr std::size_t kMostChunks = 16;
+        std::vector<std::pair<std::size_t, std::size_t>> chunks;
+        std::vector<std::size_t> pending = {first};
+        const std::size_t n = in_.lines.size();
+        int score = 0;
+        std::size_t taken = 0;
+        bool sound = true;
+        while (sound && !pending.empty()) {
+            const std::size_t begin = pending.back();
+            pending.pop_back();
+            if (!Unreached(begin) || inChunk_[begin]) continue;
+            if (chunks.size() == kMostChunks) {
+                sound = false;
+                break;
+            }
+            std::size_t end = begin;
+            for (; sound && end < n && Unreached(end) && !inChunk_[end];) {
+                const Line& line = in_.lines[end];
+                inChunk_[end++] = 1;
+                if (line.flow == Flow::kInvalid ||
+                    read_.test(static_cast<std::size_t>(line.address))) {
+                    sound = false;
+                    break;
+                }
+                std::int64_t target = line.target;
+                if (line.flow == Flow::kSkip && end + 1 < n) target = in_.lines[end + 1].address;
+                if (target >= 0) {
+                    if (!SoundDestination(static_cast<std::int32_t>(target))) {
+                        sound = false;
+                        break;
+                    }
+                    pending.push_back(static_cast<std::size_t>(lineAt_[target]));
+                }
+                if (EndsChunk(line)) break;
+            }
+            chunks.emplace_back(begin, end);
+            if (!sound) break;
+            const Line& last = in_.lines[end - 1];
+            const bool runsOn = !EndsChunk(last);
+            const auto from = static_cast<std::uint32_t>(in_.lines[begin].address);
+            const std::uint32_t to =
+                std::min(static_cast<std::uint32_t>(last.address) + last.words, in_.words);
+            sound = !(runsOn && (end == n || (MarkOf(end) != Mark::kCode && !inChunk_[end]))) &&
+                    !HoldsText(in_.image + 2 * from, 2 * std::size_t{to - from});
+            score += CodeScore(in_.lines.subspan(begin, end - begin));
+            taken += end - begin;
+        }
+        const bool code = sound && taken >= lines && score > margin;
+        for (const auto& [begin, end] : chunks) {
+            for (std::size_t i = begin; i < end; ++i) {
+                inChunk_[i] = 0;
+                if (code) result_.marks[i] = Mark::kCode;
+            }
+        }
+        grew_ = grew_ || code;
+        return code;
+    }
+
+    // Weighs what the flow has not reached: the named routines, the linker's
+    // trampolines (jmp after jmp), and every other chunk. Returns whether it
+    // found code.
+    bool Weigh() {
+        grew_ = false;
+        std::erase_if(named_list_, [this](std::uint32_t a) { return TakeNamed(a); });
+        const std::size_t n = in_.lines.size();
+        for (std::size_t i = 0; i < n;) {
+            if (!Unreached(i)) {
+                ++i;
+                continue;
+            }
+            std::size_t jumps = i;
+            while (jumps < n && Unreached(jumps) && in_.lines[jumps].form == FormId::kJmp &&
+                   SoundDestination(in_.lines[jumps].target))
+                ++jumps;
+            if (jumps - i >= 2) {
+                for (; i < jumps; ++i) TakeIfPlainlyCode(i, kNamedChunk);
+                continue;
+            }
+            const std::size_t end = ChunkEnd(i);
+            // A lone jump says too little of itself to be weighed.
+            if (end == i + 1 && in_.lines[i].flow == Flow::kJump) {
+                i = end;
+                continue;
+            }
+            if (i > 0 && MarkOf(i - 1) == Mark::kCode && EndsChunk(in_.lines[i - 1])) {
+                TakeIfPlainlyCode(i, kAfterCode);
+            } else {
+                TakeIfPlainlyCode(i, kUnnamedChunk, kUnnamedLines);
+            }
+            i = end;
+        }
+        return grew_;
+    }
+
+    // ---- Tables and idioms -------------------------------------------------
+
     // avr-gcc's __tablejump2__: lsl ZL, rol ZH, then a read of the table.
     bool IsTableJump(std::int32_t target) const {
         return target >= 0 && static_cast<std::uint32_t>(target) + 1 < in_.words &&
@@ -186,21 +358,38 @@ private:
                Word(static_cast<std::uint32_t>(target) + 1) == 0x1FFF;
     }
 
-    // A table of code addresses at word `base`: `bound` entries when the
-    // switch said how many, else as long as the words name instructions.
-    void TableOfAddresses(std::uint32_t base, int bound, bool calls = false) {
-        for (int n = 0; bound < 0 ? n < 512 : n < bound; ++n) {
+    // Whether the word at `a` may be an entry of a table of code addresses.
+    bool TableWord(std::uint32_t a) const {
+        const Line* entry = LineAt(a);
+        return entry && entry->words == 1 &&
+               result_.marks[static_cast<std::size_t>(lineAt_[a])] != Mark::kCode;
+    }
+    void TakeTableWord(std::uint32_t a, bool calls) {
+        const std::uint16_t target = Word(a);
+        result_.marks[static_cast<std::size_t>(lineAt_[a])] = Mark::kCodeAddress;
+        if (calls) result_.indirectCalls.push_back(target);
+        Reach(target);
+    }
+
+    // A table of code addresses at word `base` with `bound` entries, as a
+    // switch or a start-up loop says.
+    void BoundedTable(std::uint32_t base, int bound, bool calls = false) {
+        for (int n = 0; n < bound; ++n) {
             const std::uint32_t a = base + static_cast<std::uint32_t>(n);
-            const Line* entry = LineAt(a);
-            if (!entry || result_.marks[static_cast<std::size_t>(lineAt_[a])] == Mark::kCode) break;
+            if (!TableWord(a) || !SoundDestination(Word(a))) break;
+            TakeTableWord(a, calls);
+        }
+    }
+    // A table of handlers whose length nothing says: it runs on while each
+    // word names a routine that is plainly code.
+    void OpenTable(std::uint32_t base, bool calls) {
+        for (std::uint32_t a = base; a < base + 512; ++a) {
+            if (!TableWord(a)) break;
             const std::uint16_t target = Word(a);
-            const Line* destination = LineAt(target);
-            if (!destination || FlowOf(*destination) == Flow::kInvalid) break;
-            const auto i = static_cast<std::size_t>(lineAt_[a]);
-            if (entry->words != 1) break;  // a line of two words cannot name one address
-            result_.marks[i] = Mark::kCodeAddress;
-            if (calls) result_.indirectCalls.push_back(target);
-            Reach(target);
+            if (!RoutineStart(target) || (target >= base && target <= a)) break;
+            const auto i = static_cast<std::size_t>(lineAt_[target]);
+            if (MarkOf(i) == Mark::kUnreached && !TakeIfPlainlyCode(i, kNamedChunk)) break;
+            TakeTableWord(a, calls);
         }
     }
 
@@ -216,6 +405,62 @@ private:
             result_.reads.push_back(word);
         }
     }
+    // A read through the data space, where the reduced core sees its flash.
+    void MarkMappedRead(std::uint32_t dataAddress) {
+        if (dataAddress >= in_.flashInData && dataAddress - in_.flashInData < in_.flashInDataBytes)
+            MarkRead(dataAddress - in_.flashInData);
+    }
+    // The .data initial values: data, and the code addresses among them
+    // (vtables, pointers to functions) name routines.
+    void InitialValues(std::uint32_t byteAddress, std::uint32_t bytes) {
+        const std::uint32_t end = std::min<std::uint32_t>(byteAddress + bytes, 2 * in_.words);
+        if (byteAddress >= end) return;
+        MarkRead(byteAddress);
+        read_.set(byteAddress / 2, (end + 1) / 2);
+        for (std::uint32_t b = byteAddress; b + 1 < end; ++b)
+            Name(in_.image[b] | static_cast<std::uint32_t>(in_.image[b + 1]) << 8);
+    }
+
+    // avr-gcc's start-up loops, entered at their test:
+    //     ldi ...               the bound's high byte, the pointers
+    //     rjmp test
+    //   body: ...               copies a byte, or calls a table's entry
+    //   test: cpi rL, lo8(end)
+    //     cpc rH, rBound
+    //     brne body
+    // The .data copy reads from Z (lpm, elpm or ld through the data space) into
+    // X; the constructor and destructor tables run with Y through __tablejump2__.
+    void StartupLoop(const Tracker& t, std::size_t jump) {
+        const Line& rjmp = in_.lines[jump];
+        if (rjmp.target <= rjmp.address || rjmp.target - rjmp.address > 16) return;
+        const std::int32_t test = lineAt_[static_cast<std::uint32_t>(rjmp.target)];
+        if (test < 0 || static_cast<std::size_t>(test) + 1 >= in_.lines.size()) return;
+        const Line& cpi = in_.lines[static_cast<std::size_t>(test)];
+        const Line& cpc = in_.lines[static_cast<std::size_t>(test) + 1];
+        const unsigned pointer = cpi.operands.d;
+        if (cpi.form != FormId::kCpi || (pointer != 26 && pointer != 28) ||
+            cpc.form != FormId::kCpc || cpc.operands.d != pointer + 1 || !t.Known(cpc.operands.r) ||
+            !t.Known(pointer) || !t.Known(pointer + 1))
+            return;
+        const std::uint32_t bound = t[cpc.operands.r].value << 8 | cpi.operands.k;
+        const std::uint32_t start = t[pointer].value | t[pointer + 1].value << 8;
+        for (std::size_t i = jump + 1; i < static_cast<std::size_t>(test); ++i) {
+            const Line& line = in_.lines[i];
+            const Effect effect = FactsOf(line.form).does.effect;
+            if (pointer == 26 && bound > start && t.ZKnown()) {
+                if (effect == Effect::kLpmPlus) return InitialValues(t.Z(), bound - start);
+                if (effect == Effect::kElpmPlus)
+                    return InitialValues(t.rampz << 16 | t.Z(), bound - start);
+                if (line.form == FormId::kLdZPlus && t.Z() >= in_.flashInData)
+                    return InitialValues(t.Z() - in_.flashInData, bound - start);
+            }
+            if (pointer == 28 && line.target >= 0 && IsTableJump(line.target)) {
+                const std::uint32_t low = std::min(start, bound), high = std::max(start, bound);
+                return BoundedTable(low, static_cast<int>(std::min<std::uint32_t>(high - low, 512)),
+                                    true);
+            }
+        }
+    }
 
     // The reached lines in address order, with what the registers hold as
     // control falls through: the idioms that hide destinations and data.
@@ -229,16 +474,25 @@ private:
             }
             const Flow flow = FlowOf(line);
             Apply(t, line);
+            // A pair of ldi that loads a word address into registers that pass it
+            // (not the pointers, which avr-gcc loads with data addresses, or Z
+            // for an icall, which the tracking follows): a pointer to a routine.
+            if (line.form == FormId::kLdi && (line.operands.d & 1) && line.operands.d < 26 &&
+                i > 0 && in_.lines[i - 1].form == FormId::kLdi &&
+                in_.lines[i - 1].operands.d + 1u == line.operands.d)
+                Name(in_.lines[i - 1].operands.k | static_cast<std::uint32_t>(line.operands.k)
+                                                       << 8);
             switch (flow) {
                 case Flow::kCall:
                 case Flow::kJump:
                     if (IsTableJump(line.target)) {
                         std::uint16_t base;
-                        if (t.ZIndexed(base)) TableOfAddresses(base, t.bound);
+                        if (t.ZIndexed(base)) BoundedTable(base, t.bound >= 0 ? t.bound : 512);
                     }
                     if (flow == Flow::kCall) {
                         t.AfterCall();
                     } else {
+                        StartupLoop(t, i);
                         t.Forget();
                     }
                     break;
@@ -250,7 +504,7 @@ private:
                         if (call) result_.indirectCalls.push_back(t.Z());
                         Reach(t.Z());
                     } else if (t.ZFromTable(base)) {
-                        TableOfAddresses(base / 2, -1, call);
+                        OpenTable(base / 2, call);
                     } else if (flow == Flow::kIndirectJump && t.ZIndexed(base) && t.bound > 0) {
                         TableOfJumps(base, t.bound);
                     }
@@ -364,11 +618,23 @@ private:
             case Effect::kWritesR0R1:
                 t[0] = t[1] = {};
                 break;
+            case Effect::kLoad:
             case Effect::kLoadMovesPointer:
             case Effect::kStoreMovesPointer: {
-                // ld/st with X (26), Y (28) or Z (30) moving: a load also writes its register.
+                // ld/st with X (26), Y (28) or Z (30), the pointer staying or moving: a
+                // load also writes its register, and may read the flash through the
+                // data space.
                 const unsigned pointer = FactsOf(line.form).does.pointer;
-                if (effect == Effect::kLoadMovesPointer) t[d] = {};
+                std::uint16_t base;
+                if (effect != Effect::kStoreMovesPointer) {
+                    if (t.Known(pointer) && t.Known(pointer + 1)) {
+                        MarkMappedRead((t[pointer].value | t[pointer + 1].value << 8) + k);
+                    } else if (pointer == 30 && t.ZIndexed(base)) {
+                        MarkMappedRead(base);
+                    }
+                    t[d] = {};
+                }
+                if (effect == Effect::kLoad) break;
                 if (!(pointer == 30 && t.ZIndexed())) t[pointer] = t[pointer + 1] = {};
                 break;
             }
@@ -384,7 +650,11 @@ private:
     const std::uint64_t reachable_;  // words the flow can reach: listed, and in the flash
     FlowResult result_;
     std::vector<std::int32_t, LeftAsTheyCome<std::int32_t>> lineAt_;
-    AddressSet read_;
+    AddressSet read_;                        // words the code reads as data
+    AddressSet named_;                       // code addresses found, weighed or not
+    std::vector<std::uint32_t> named_list_;  // those not taken yet
+    std::vector<std::uint8_t> inChunk_;      // lines of the chunks being weighed
+    bool grew_ = false;
     std::vector<std::size_t> work_;
     bool borrow_ = false;
 };

@@ -4,7 +4,7 @@
 #include "registry.h"
 
 Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
-                  std::span<const std::uint32_t> indirectCalls, const LabelRules& rules) {
+                  const FoundAddresses& found, const LabelRules& rules) {
     Labels labels(rules.below, rules.calledWords);
     // A call may name a word beyond the flash that its destination bits reach.
     const auto code = [&](const Line& line) {
@@ -24,8 +24,12 @@ Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
             }
         }
     }
-    for (const std::uint32_t routine : indirectCalls) {
-        if (routine < rules.below) labels.Call(routine);
+    for (const std::uint32_t table : found.reads) labels.Label(table);
+    for (const std::uint32_t routine : found.indirectCalls) {
+        if (routine < rules.below) {
+            labels.Label(routine);
+            labels.Call(routine);
+        }
     }
     return labels;
 }

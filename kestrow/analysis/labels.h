@@ -73,7 +73,15 @@ struct LabelRules {
     const std::uint8_t* image;  // the words, for the code addresses of tables
 };
 
+// What the readable listing found beyond the lines: routines called through Z,
+// and where the code reads tables.
+struct FoundAddresses {
+    std::span<const std::uint32_t> indirectCalls;
+    std::span<const std::uint32_t> reads;
+};
+
 // The labels of the lines as `roles` show them (every line code when it is
-// empty): the destinations of code lines and the code addresses of table words.
+// empty): the destinations of code lines, the code addresses of table words,
+// the routines called through Z and the tables the code reads.
 Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
-                  std::span<const std::uint32_t> indirectCalls, const LabelRules& rules);
+                  const FoundAddresses& found, const LabelRules& rules);

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 
+#include "code_starts.h"
 #include "data_runs.h"
 #include "flow.h"
 #include "registry.h"
 
 namespace {
 
-// Adds the data addresses of the lds and sts lines.
-void NoteDataAddresses(const std::vector<Line>& lines, std::vector<std::uint16_t>& addresses) {
-    for (const Line& line : lines) {
-        if (FactsOf(line.form).kind == FormKind::kDirect) addresses.push_back(line.operands.data);
+// The data addresses of the lds and sts lines that list as code, ascending.
+std::vector<std::uint16_t> DataAddresses(const std::vector<Line>& lines,
+                                         const std::vector<LineRole>& roles) {
+    std::vector<std::uint16_t> addresses;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (roles[i] == LineRole::kCode && FactsOf(lines[i].form).kind == FormKind::kDirect)
+            addresses.push_back(lines[i].operands.data);
     }
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    return addresses;
 }
 
 }  // namespace
@@ -20,17 +27,23 @@ void NoteDataAddresses(const std::vector<Line>& lines, std::vector<std::uint16_t
 FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
                                  const FirmwareShape& shape) {
     FirmwareFindings found;
-    if (shape.namesData) NoteDataAddresses(lines, found.dataAddresses);
+    const CodeStarts code =
+        FindCodeStarts({decode.bytes, shape.listed, shape.given, shape.vectorWords, shape.vectors,
+                        shape.flashWords, shape.bootSections, shape.smallestBootBytes});
+    found.vectorTables = code.tables;
     FlowInput in;
     in.image = decode.bytes;
     in.words = shape.listed;
     in.flashWords = shape.flashWords;
-    // The vector table: at 0, or where the file's data begins when it leaves
-    // word 0 out, as a bootloader's file does (its code moves the table there).
-    if (const std::size_t first = shape.given->first(); first > 0 && first / 2 < shape.listed)
-        found.vectorBase = static_cast<std::uint32_t>(first / 2);
-    for (std::uint32_t v = 0; v < std::max<std::uint32_t>(shape.vectors, 1); ++v)
-        in.entries.push_back(found.vectorBase + v * shape.vectorWords);
+    in.vectorWords = shape.vectorWords;
+    in.flashInData = shape.flashInData;
+    in.flashInDataBytes = shape.flashInDataBytes;
+    in.tables = found.vectorTables;
+    in.entries = code.blocks;
+    for (const VectorTable& table : code.tables) {
+        for (std::uint32_t v = 1; v < table.slots; ++v)
+            in.entries.push_back(table.base + v * shape.vectorWords);
+    }
     in.lines = lines;
     FlowResult flow = FollowFlow(in);
     // Where the flow reached the second word of a two-word line, the data
@@ -40,15 +53,21 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
         for (const std::uint32_t a : flow.misaligned) starts.set(a);
         decode.starts = &starts;
         lines = DecodeImage(decode);
-        if (shape.namesData) NoteDataAddresses(lines, found.dataAddresses);
         in.lines = lines;
         flow = FollowFlow(in);
     }
-    found.roles = LineRoles(in, flow);
+    found.roles = LineRoles(flow);
     found.lines = std::move(lines);
     found.indirectCalls = std::move(flow.indirectCalls);
-    std::sort(found.dataAddresses.begin(), found.dataAddresses.end());
-    found.dataAddresses.erase(std::unique(found.dataAddresses.begin(), found.dataAddresses.end()),
-                              found.dataAddresses.end());
+    // The tables among what the code reads: the reads of data lines.
+    std::size_t line = 0;
+    for (const std::uint32_t a : flow.reads) {
+        while (line + 1 < found.lines.size() &&
+               static_cast<std::uint32_t>(found.lines[line + 1].address) <= a)
+            ++line;
+        if (line < found.roles.size() && found.roles[line] == LineRole::kData)
+            found.reads.push_back(a);
+    }
+    if (shape.namesData) found.dataAddresses = DataAddresses(found.lines, found.roles);
     return found;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "address_set.h"
+#include "code_starts.h"
 #include "data_runs.h"
 #include "decode_image.h"
 #include "line.h"
@@ -16,23 +17,29 @@ struct FirmwareFindings {
     // two-word line, and what each is.
     std::vector<Line> lines;
     std::vector<LineRole> roles;
-    std::uint32_t vectorBase = 0;              // the word where the vector table begins
+    std::vector<VectorTable> vectorTables;     // the vector tables the image really has
     std::vector<std::uint32_t> indirectCalls;  // routines called through Z
-    // The data addresses that lds and sts lines use, in every decoding, ascending.
+    std::vector<std::uint32_t> reads;          // where the code reads tables, ascending
+    // The data addresses that the lds and sts lines of the code use, ascending.
     std::vector<std::uint16_t> dataAddresses;
 };
 
 struct FirmwareShape {
-    std::uint32_t listed;       // words of the image that are listed
-    std::uint32_t flashWords;   // of the part
-    std::uint32_t vectorWords;  // per interrupt vector
-    std::uint32_t vectors;      // of the part
-    const AddressSet* given;    // the image's bytes that the file gives
-    bool namesData;             // the part names data addresses: collect those lds and sts use
+    std::uint32_t listed;        // words of the image that are listed
+    std::uint32_t flashWords;    // of the part
+    std::uint32_t vectorWords;   // per interrupt vector
+    std::uint32_t vectors;       // of the part
+    const AddressSet* given;     // the image's bytes that the file gives
+    bool namesData;              // the part names data addresses: collect those lds and sts use
+    std::uint32_t bootSections;  // of the part
+    std::uint32_t smallestBootBytes;  // its smallest boot section; each next one twice the size
+    std::uint32_t flashInData;        // where the data space shows the flash
+    std::uint32_t flashInDataBytes;
 };
 
-// Follows the flow from the vector table (at 0, or where the file's data begins
-// when it leaves word 0 out, as a bootloader's file does) through `lines`, which
-// `decode` made; decodes again with `decode` where it must.
+// Follows the flow from the starts of the blocks of code and their vector tables
+// (at 0, where the file's data begins when it leaves word 0 out, as a
+// bootloader's file does, and at the boot-section starts) through `lines`,
+// which `decode` made; decodes again with `decode` where it must.
 FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
                                  const FirmwareShape& shape);

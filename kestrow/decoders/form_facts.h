@@ -53,6 +53,7 @@ enum class Effect : std::uint8_t {
     kElpm,               // Rd = the byte at RAMPZ:Z
     kElpmPlus,           // the same, then Z += 1
     kOut,                // I/O A = Rd: RAMPZ for elpm
+    kLoad,               // Rd = data at the pointer plus K, which stays
     kLoadMovesPointer,   // Rd = data at the pointer, which moves
     kStoreMovesPointer,  // the pointer moves
 };

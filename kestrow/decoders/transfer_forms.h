@@ -5,13 +5,13 @@
 
 // clang-format off
 // Indirect loads: 1001 000d dddd pppp (X, Y+, -Y, Z+, -Z), 1000 000d dddd p000 (Y, Z).
-class LdXInstruction : public OneRegisterForm<0x900C, 0x6E03, "\tld\t%s, X\t\t; %04X %04X\n", writesRd> {};
+class LdXInstruction : public OneRegisterForm<0x900C, 0x6E03, "\tld\t%s, X\t\t; %04X %04X\n", Does(Effect::kLoad, 26)> {};
 class LdXPlusInstruction : public OneRegisterForm<0x900D, 0x6E02, "\tld\t%s, X+\t\t; %04X %04X\n", Does(Effect::kLoadMovesPointer, 26)> {};
 class LdMinusXInstruction : public OneRegisterForm<0x900E, 0x6E01, "\tld\t%s, -X\t\t; %04X %04X\n", Does(Effect::kLoadMovesPointer, 26)> {};
-class LdYInstruction : public OneRegisterForm<0x8008, 0x7E07, "\tld\t%s, Y\t\t; %04X %04X\n", writesRd> {};
+class LdYInstruction : public OneRegisterForm<0x8008, 0x7E07, "\tld\t%s, Y\t\t; %04X %04X\n", Does(Effect::kLoad, 28)> {};
 class LdYPlusInstruction : public OneRegisterForm<0x9009, 0x6E06, "\tld\t%s, Y+\t\t; %04X %04X\n", Does(Effect::kLoadMovesPointer, 28)> {};
 class LdMinusYInstruction : public OneRegisterForm<0x900A, 0x6E05, "\tld\t%s, -Y\t\t; %04X %04X\n", Does(Effect::kLoadMovesPointer, 28)> {};
-class LdZInstruction : public OneRegisterForm<0x8000, 0x7E0F, "\tld\t%s, Z\t\t; %04X %04X\n", writesRd> {};
+class LdZInstruction : public OneRegisterForm<0x8000, 0x7E0F, "\tld\t%s, Z\t\t; %04X %04X\n", Does(Effect::kLoad, 30)> {};
 class LdZPlusInstruction : public OneRegisterForm<0x9001, 0x6E0E, "\tld\t%s, Z+\t\t; %04X %04X\n", Does(Effect::kLoadMovesPointer, 30)> {};
 class LdMinusZInstruction : public OneRegisterForm<0x9002, 0x6E0D, "\tld\t%s, -Z\t\t; %04X %04X\n", Does(Effect::kLoadMovesPointer, 30)> {};
 
@@ -27,8 +27,8 @@ class StZPlusInstruction : public OneRegisterForm<0x9201, 0x6C0E, "\tst\tZ+, %s\
 class StMinusZInstruction : public OneRegisterForm<0x9202, 0x6C0D, "\tst\t-Z, %s\t\t; %04X %04X\n", Does(Effect::kStoreMovesPointer, 30)> {};
 
 // With displacement: 10q0 qqfd dddd pqqq.
-class LddYInstruction : public PatternForm<0x8008, 0x5200, RdDisplacement, "\tldd\t%s, Y+%i\t\t; %04X %04X\n", writesRd> {};
-class LddZInstruction : public PatternForm<0x8000, 0x5208, RdDisplacement, "\tldd\t%s, Z+%i\t\t; %04X %04X\n", writesRd> {};
+class LddYInstruction : public PatternForm<0x8008, 0x5200, RdDisplacement, "\tldd\t%s, Y+%i\t\t; %04X %04X\n", Does(Effect::kLoad, 28)> {};
+class LddZInstruction : public PatternForm<0x8000, 0x5208, RdDisplacement, "\tldd\t%s, Z+%i\t\t; %04X %04X\n", Does(Effect::kLoad, 30)> {};
 class StdYInstruction : public PatternForm<0x8208, 0x5000, DisplacementRr, "\tstd\tY+%i, %s\t\t; %04X %04X\n", readsOnly> {};
 class StdZInstruction : public PatternForm<0x8200, 0x5008, DisplacementRr, "\tstd\tZ+%i, %s\t\t; %04X %04X\n", readsOnly> {};
 

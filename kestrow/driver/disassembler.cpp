@@ -130,22 +130,32 @@ bool Disassembler::Run(const std::string& name) {
     FirmwareFindings found;
     if (settings_.readable) {
         found = AnalyseFirmware(DecodeImage(decode), decode,
-                                {listed, part_.flashWords, part_.vectorWords,
-                                 static_cast<std::uint32_t>(part_.vectors.size()),
-                                 &image.flash.given, !part_.dataNames.empty()});
+                                {.listed = listed,
+                                 .flashWords = part_.flashWords,
+                                 .vectorWords = part_.vectorWords,
+                                 .vectors = static_cast<std::uint32_t>(part_.vectors.size()),
+                                 .given = &image.flash.given,
+                                 .namesData = !part_.dataNames.empty(),
+                                 .bootSections = part_.bootSections,
+                                 .smallestBootBytes = part_.smallestBootBytes,
+                                 .flashInData = part_.flashInData,
+                                 .flashInDataBytes = part_.flashInDataBytes});
     } else {
         found.lines = DecodeImage(decode);
     }
     // A call may name a word beyond the flash that its destination bits reach.
     const Labels labels =
-        FindLabels(found.lines, found.roles, found.indirectCalls,
+        FindLabels(found.lines, found.roles, {found.indirectCalls, found.reads},
                    {settings_.readable ? listed : part_.flashWords,
                     std::max<std::size_t>(part_.flashWords, std::size_t{1} << part_.farTargetBits),
                     image.bytes()});
-    std::vector<Entry> entries = settings_.readable
-                                     ? ReadableEntries(found.lines, found.roles, labels,
-                                                       {image.bytes(), listed, &image.flash.given})
-                                     : PlainEntries(found.lines);
+    const AddressSet text = settings_.readable
+                                ? TextBytes(image.bytes(), found.lines, found.roles, listed)
+                                : AddressSet();
+    std::vector<Entry> entries =
+        settings_.readable ? ReadableEntries(found.lines, found.roles, labels,
+                                             {image.bytes(), listed, &image.flash.given, &text})
+                           : PlainEntries(found.lines);
     if (settings_.roundTrip)
         entries = RoundTripEntries(entries, found.lines, labels,
                                    {&part_, settings_.syntax, image.bytes(), listed});
@@ -163,8 +173,9 @@ bool Disassembler::Run(const std::string& name) {
                             .lines = found.lines,
                             .entries = entries,
                             .labels = &labels,
-                            .vectorBase = found.vectorBase,
+                            .vectorTables = found.vectorTables,
                             .dataAddresses = found.dataAddresses,
+                            .text = &text,
                             .eeprom = dataBlock ? &image.eeprom : nullptr,
                             .fuses = &image.fuses,
                             .lockBits = &image.lockBits,

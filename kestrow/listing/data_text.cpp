@@ -15,13 +15,16 @@ char* Append(char* out, std::string_view text) {
 }  // namespace
 
 char* WriteDataText(char* out, const std::uint8_t* bytes, std::size_t count, const Syntax& syntax,
-                    std::string_view comment) {
+                    std::string_view comment, const AddressSet& textBytes, std::size_t at) {
     bool commented = false;
     enum { kNone, kText, kNumber } last = kNone;
+    const auto quoted = [&](std::size_t i) {
+        return IsStringByte(bytes[i]) && textBytes.test(at + i);
+    };
     for (std::size_t i = 0; i < count;) {
         std::size_t end = i;
-        while (end < count && IsStringByte(bytes[end])) ++end;
-        const bool text = end - i >= 3;
+        while (end < count && quoted(end)) ++end;
+        const bool text = end > i;
         if (last == kNone) {
             out = Append(out, text && !syntax.textWithNumbers ? syntax.text : syntax.bytes);
             *out++ = '\t';

@@ -41,11 +41,12 @@ struct ReadableLayout {
     const std::uint8_t* image;
     std::uint32_t listed;     // words of the image that are listed
     const AddressSet* given;  // the image's bytes that the file gives
+    const AddressSet* text;   // the bytes of data that are text
 };
 
 // The readable listing: code as instructions, table words as the code addresses
-// they name, data in rows that end where a label begins, long stretches of
-// erased or absent words left out.
+// they name, data in rows that end where a label begins and hold a string
+// whole, long stretches of erased or absent words left out.
 std::vector<Entry> ReadableEntries(std::span<const Line> lines, std::span<const LineRole> roles,
                                    const Labels& labels, const ReadableLayout& layout);
 

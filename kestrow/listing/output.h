@@ -11,7 +11,7 @@
 class Output {
 public:
     // Room that every line of the listing fits in.
-    static constexpr std::size_t lineRoom = 1024;
+    static constexpr std::size_t lineRoom = 2048;
 
     explicit Output(std::FILE* file) : file_(file) {}
     ~Output() { Flush(); }

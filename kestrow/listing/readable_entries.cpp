@@ -7,8 +7,9 @@
 
 namespace {
 
-// Data rows hold at most this many words.
-constexpr std::uint32_t rowWords = 8;
+// Data rows hold at most this many words, and rows of text this many, so that
+// a string of 80 characters stands whole on one line.
+constexpr std::uint32_t rowWords = 8, textRowWords = 40;
 // Shorter stretches of erased or absent words are listed as data.
 constexpr std::uint32_t skippedAtLeast = 8;
 
@@ -50,6 +51,24 @@ public:
                (line.words == 1 && ReadWord(layout_.image + 2 * line.address) == 0xFFFF);
     }
     bool Labelled(const Unit& u) const { return labels_.Labelled(Address(u)); }
+    // Whether byte `b` of the image is text.
+    bool Text(std::size_t b) const { return layout_.text->test(b); }
+    // Whether the unit holds text.
+    bool HoldsText(const Unit& u) const {
+        const auto b = 2 * static_cast<std::size_t>(Address(u));
+        return !IsGap(lines_[u.line]) && (Text(b) || Text(b + 1));
+    }
+    // Whether a string goes on across the start of the unit.
+    bool InsideText(const Unit& u) const {
+        const auto b = 2 * static_cast<std::size_t>(Address(u));
+        return b > 0 && Text(b - 1) && Text(b) && layout_.image[b - 1] != 0;
+    }
+    // Whether a row of text may end before the unit: a string ends just before
+    // it, or in its first byte.
+    bool EndsString(const Unit& u) const {
+        const auto b = 2 * static_cast<std::size_t>(Address(u));
+        return b > 0 && Text(b - 1) && (layout_.image[b - 1] == 0 || layout_.image[b] == 0);
+    }
     Unit Next(const Unit& u) const {
         if (IsGap(lines_[u.line]) && u.offset + 1 < lines_[u.line].words)
             return {u.line, u.offset + 1};
@@ -144,12 +163,33 @@ std::vector<Entry> ReadableEntries(std::span<const Line> lines, std::span<const 
                 j = k;
                 continue;
             }
+            // A row ends where a label begins, before a long erased stretch (which
+            // gets a row of its own, then its comment), and where text begins or
+            // ends; it holds a string whole up to its own limit.
+            // A row too short for its strings ends where one of them ends.
             Entry row{.kind = EntryKind::kDataRow, .address = run.Address(j), .words = 0};
-            for (k = j; !(k == end) && row.words + run.Words(k) <= rowWords; k = run.Next(k)) {
-                if (!(k == j) && run.Labelled(k)) break;
-                // A long erased stretch gets a row of its own, then its comment.
-                if (!(k == j) && run.BlankFor(k, end, skippedAtLeast)) break;
+            bool text = false;
+            Run::Unit stringEnd = j;
+            std::uint32_t stringEndWords = 0;
+            for (k = j; !(k == end); k = run.Next(k)) {
+                if (!(k == j)) {
+                    if (run.Labelled(k) || run.BlankFor(k, end, skippedAtLeast)) break;
+                    const bool inside = run.InsideText(k);
+                    if (inside && run.EndsString(k)) {
+                        stringEnd = k;
+                        stringEndWords = row.words;
+                    }
+                    if (row.words + run.Words(k) > (inside ? textRowWords : rowWords)) {
+                        if (inside && stringEndWords > 0) {
+                            k = stringEnd;
+                            row.words = stringEndWords;
+                        }
+                        break;
+                    }
+                    if (!inside && (text || run.HoldsText(k))) break;
+                }
                 row.words += run.Words(k);
+                text = text || run.HoldsText(k);
             }
             entries.push_back(row);
             j = k;

@@ -143,14 +143,19 @@ private:
         return at;
     }
 
+    // The name of the vector whose slot begins at `address`, in a table the
+    // image really has; none for a reserved vector, which has no name.
     const char* VectorName(std::int32_t address) const {
-        if (!in_.readable) return nullptr;
-        const std::int32_t offset = address - static_cast<std::int32_t>(in_.vectorBase);
-        if (offset < 0 ||
-            static_cast<std::size_t>(offset) >= part_.vectors.size() * part_.vectorWords ||
-            offset % part_.vectorWords != 0)
-            return nullptr;
-        return part_.vectors[static_cast<std::size_t>(offset / part_.vectorWords)];
+        for (const VectorTable& table : in_.vectorTables) {
+            const std::int64_t offset = std::int64_t{address} - table.base;
+            if (offset < 0 || offset >= std::int64_t{table.slots} * part_.vectorWords ||
+                offset % part_.vectorWords != 0)
+                continue;
+            const auto slot = static_cast<std::size_t>(offset / part_.vectorWords);
+            const char* name = slot < part_.vectors.size() ? part_.vectors[slot] : nullptr;
+            return name && *name ? name : nullptr;
+        }
+        return nullptr;
     }
 
     char* WriteDataRow(char* at, const Entry& entry) {
@@ -160,9 +165,10 @@ private:
         char comment[] = "\t\t; 00000";
         const char* commentEnd =
             WriteHexOfWidth<4>(comment + 4, static_cast<unsigned>(entry.address));
-        at = WriteDataText(
-            at, in_.image + 2 * entry.address, 2 * std::size_t{entry.words}, syntax_,
-            std::string_view(comment, static_cast<std::size_t>(commentEnd - comment)));
+        at =
+            WriteDataText(at, in_.image + 2 * entry.address, 2 * std::size_t{entry.words}, syntax_,
+                          std::string_view(comment, static_cast<std::size_t>(commentEnd - comment)),
+                          *in_.text, 2 * static_cast<std::size_t>(entry.address));
         *at++ = '\n';
         return at;
     }

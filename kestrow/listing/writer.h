@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "code_starts.h"
 #include "device.h"
 #include "entries.h"
 #include "instruction.h"
@@ -24,8 +25,9 @@ struct ListingInput {
     std::span<const Line> lines;
     std::span<const Entry> entries;
     const Labels* labels;
-    std::uint32_t vectorBase = 0;  // where the readable listing found the vector table
+    std::span<const VectorTable> vectorTables;     // that the readable listing found
     std::span<const std::uint16_t> dataAddresses;  // the lds and sts use: the header names them
+    const AddressSet* text = nullptr;              // the bytes of data rows that are text
     const std::vector<std::uint8_t>* eeprom = nullptr;  // the data block, or none
     const SmallMemory* fuses = nullptr;  // and the lock bits and signature, as comments
     const SmallMemory* lockBits = nullptr;

@@ -1,6 +1,8 @@
 // The edges of the readable listing's rules, on images small enough to read:
-// what the register tracking follows (lpm Z+, adiw, movw, RAMPZ), where text
-// begins and ends, which lines carry vector names, a data run at the image's end.
+// what the register tracking follows (lpm Z+, adiw, movw, RAMPZ; a table the
+// code reads begins a labelled row), what is text, when plausible code that
+// nothing reaches is code, which lines carry vector names, a data run at the
+// image's end.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -71,16 +73,23 @@ bool IsData(const std::string& line) {
     return line.find(".db\t") != std::string::npos;
 }
 
+// Whether the line at `address` carries a label: the code reads a table there.
+bool Labelled(const std::string& listing, unsigned address) {
+    char label[16];
+    std::snprintf(label, sizeof label, "avr%04X:", address);
+    return LineAt(listing, address).rfind(label, 0) == 0;
+}
+
 }  // namespace
 
 // Words 10 and 12 of an ATtiny13 are nop words that only the program reads;
-// word 11 jumps over 12. Which of them list as data tells where the tracker
-// took Z to point.
+// word 11 jumps over 12. Which of them begin a labelled row tells where the
+// tracker took Z to point.
 TEST(FlowEdges, TheRegisterTrackingFollowsZ) {
     const struct {
         const char* why;
         std::vector<std::uint16_t> code;  // from word 13 on
-        bool tenIsData, twelveIsData;
+        bool tenIsRead, twelveIsRead;
     } cases[] = {
         // Z = byte 21 (word 10's high byte); each lpm Z+ moves it on, the fourth
         // reads byte 24, word 12.
@@ -106,16 +115,17 @@ TEST(FlowEdges, TheRegisterTrackingFollowsZ) {
         const unsigned end = 13 + static_cast<unsigned>(c.code.size());
         words.push_back(Rjmp(end, end));
         const std::string listing = List("t13", HexFile(Bytes(Tiny13(11, words))));
-        EXPECT_EQ(IsData(LineAt(listing, 10)), c.tenIsData) << listing;
-        EXPECT_EQ(IsData(LineAt(listing, 12)), c.twelveIsData) << listing;
+        EXPECT_EQ(Labelled(listing, 10), c.tenIsRead) << listing;
+        EXPECT_EQ(Labelled(listing, 12), c.twelveIsRead) << listing;
+        EXPECT_TRUE(IsData(LineAt(listing, 10)));
+        EXPECT_TRUE(IsData(LineAt(listing, 12)));
         EXPECT_FALSE(IsData(LineAt(listing, 11)));
     }
 }
 
 // elpm reads at RAMPZ:Z: on an ATmega1284P, with RAMPZ 1 and Z 0x0098, the
-// nop at byte 0x10098 (word 0x804C) is data and the one at byte 0x0098 (word
-// 0x004C, which the program jumps over) is not. Reached code stands before
-// each, so that each is a run of its own.
+// nop at byte 0x10098 (word 0x804C) is a table the code reads and the one at
+// byte 0x0098 (word 0x004C, which the program jumps over) is not.
 TEST(FlowEdges, ElpmReadsThroughRampz) {
     constexpr unsigned rampz = 0x3B;
     std::vector<std::uint16_t> words = {0x940C, 70};  // jmp 70
@@ -129,67 +139,88 @@ TEST(FlowEdges, ElpmReadsThroughRampz) {
                                   HexRecord(0x0096, 0, Bytes({0xCFFF, nop})));
     };
     const std::string with = listing();
-    EXPECT_TRUE(IsData(LineAt(with, 0x804C))) << with;
-    EXPECT_FALSE(IsData(LineAt(with, 0x004C))) << with;
+    EXPECT_TRUE(Labelled(with, 0x804C)) << with;
+    EXPECT_FALSE(Labelled(with, 0x004C)) << with;
     // Without the out, RAMPZ is 0: the other way round.
     words[71] = nop;
     const std::string without = listing();
-    EXPECT_FALSE(IsData(LineAt(without, 0x804C))) << without;
-    EXPECT_TRUE(IsData(LineAt(without, 0x004C))) << without;
+    EXPECT_FALSE(Labelled(without, 0x804C)) << without;
+    EXPECT_TRUE(Labelled(without, 0x004C)) << without;
 }
 
-// Bytes a program reads, as a data row: runs of three string bytes or more
-// (0x20 to 0x7E but quotes and the backslash) are text, shorter runs and the
-// bytes around them numbers.
-TEST(FlowEdges, TextBeginsAtBlankAndEndsAtTilde) {
+// Bytes a program reads, as data rows: text is three printable characters or
+// more, a letter or a digit among them, ended by a zero byte; within it the
+// bytes that neither assembler quotes are numbers, and so is every byte
+// elsewhere.
+TEST(FlowEdges, TextEndsInAZeroByte) {
+    const struct {
+        std::string bytes;  // six, from word 10 on
+        const char* row;
+    } cases[] = {
+        {std::string("a b~\0\0", 6), "\"a b~\", 0x00, 0x00"},
+        {std::string("It's\0\0", 6), "\"It\", 0x27, \"s\", 0x00, 0x00"},
+        {std::string("ab\0\0\0\0", 6), "0x61, 0x62, 0x00, 0x00, 0x00, 0x00"},   // two are no text
+        {std::string(" ~+\0\0\0", 6), "0x20, 0x7E, 0x2B, 0x00, 0x00, 0x00"},    // no letter
+        {std::string("abc\x7F\0\0", 6), "0x61, 0x62, 0x63, 0x7F, 0x00, 0x00"},  // no zero
+        {std::string("\x01\x02\x03\x04\x05\x06", 6), "0x01, 0x02, 0x03, 0x04, 0x05, 0x06"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::vector<std::uint16_t> words;
+        for (std::size_t i = 0; i < c.bytes.size(); i += 2)
+            words.push_back(
+                static_cast<std::uint16_t>(static_cast<std::uint8_t>(c.bytes[i]) |
+                                           static_cast<std::uint8_t>(c.bytes[i + 1]) << 8));
+        for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm, Rjmp(16, 16)})
+            words.push_back(w);
+        const std::string listing = List("t13", HexFile(Bytes(Tiny13(13, words))));
+        EXPECT_EQ(LineAt(listing, 10), std::string("avr000A:\t.db\t") + c.row + "\t\t; 000A")
+            << listing;
+    }
+}
+
+// A table whose text begins in the middle of a row gets a row of its own from
+// the word where it begins, and the row after the text begins again.
+TEST(FlowEdges, TextStandsInARowOfItsOwn) {
     const std::string bytes(
-        "\x1F"
-        "ab\x1F"
-        " cd\x7F"
-        "ef~\0",
-        12);
+        "\x1F\x01\x02\x03\x04\x05\x06\x07"
+        "ef~\0\x08\x09",
+        14);
     std::vector<std::uint16_t> words;
     for (std::size_t i = 0; i < bytes.size(); i += 2)
         words.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) |
                                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-    for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm, Rjmp(19, 19)}) words.push_back(w);
-    const std::string listing = List("t13", HexFile(Bytes(Tiny13(16, words))));
+    for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm, Rjmp(20, 20)}) words.push_back(w);
+    const std::string listing = List("t13", HexFile(Bytes(Tiny13(17, words))));
     EXPECT_EQ(LineAt(listing, 10),
-              "\t\t.db\t0x1F, 0x61, 0x62, 0x1F, \" cd\", 0x7F, \"ef~\", 0x00\t\t; 000A")
+              "avr000A:\t.db\t0x1F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07\t\t; 000A")
         << listing;
+    EXPECT_EQ(LineAt(listing, 14), "\t\t.db\t\"ef~\", 0x00\t\t; 000E") << listing;
+    EXPECT_EQ(LineAt(listing, 16), "\t\t.db\t0x08, 0x09\t\t; 0010") << listing;
 }
 
-// Bytes nobody reads are data when they hold text: four printable characters
-// or more (a blank and a tilde among them), then a zero byte.
-TEST(FlowEdges, UnreadBytesAreDataWhenTheyHoldText) {
+// Plausible code that nothing reaches is code unless it holds text: four
+// printable characters or more (a tab among them), then a zero byte. Here
+// mov r23, ZL twice (bytes "~/~/"), clr r16 (a zero byte) and ret, after the
+// vectors, with variants.
+TEST(FlowEdges, UnreachedCodeIsDataWhenItHoldsText) {
     const struct {
-        std::string text;
+        const char* why;
+        std::uint16_t first, second;
         bool data;
     } cases[] = {
-        {std::string("a b~\0\0", 6), true},
-        {std::string("\tb\r\n\0\0", 6), true},
-        {std::string("\0abc\0\0", 6), false},  // three are no text
-        {std::string("ab\x7F"
-                     "c\0\0",
-                     6),
-         false},
-        {std::string("ab\x1F"
-                     "c\0\0",
-                     6),
-         false},
+        {"text", 0x2F7E, 0x2F7E, true},
+        {"a tab in it", 0x2F09, 0x2F7E, true},
+        {"0x7F cuts it", 0x2F7E, 0x2F7F, false},
+        {"0x1F cuts it", 0x2F7E, 0x2F1F, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<std::uint16_t> words;
-        for (std::size_t i = 0; i < c.text.size(); i += 2)
-            words.push_back(
-                static_cast<std::uint16_t>(static_cast<std::uint8_t>(c.text[i]) |
-                                           static_cast<std::uint8_t>(c.text[i + 1]) << 8));
-        words.push_back(Rjmp(13, 13));
-        const std::string listing = List("t13", HexFile(Bytes(Tiny13(13, words))));
-        // One row, or three instructions.
+        SCOPED_TRACE(c.why);
+        const std::vector<std::uint16_t> words = {c.first, c.second, 0x2700, 0x9508, Rjmp(14, 14)};
+        const std::string listing = List("t13", HexFile(Bytes(Tiny13(14, words))));
         EXPECT_EQ(IsData(LineAt(listing, 10)), c.data) << listing;
-        for (unsigned a = 11; a < 13; ++a) EXPECT_EQ(LineAt(listing, a).empty(), c.data) << a;
+        // One row, or four instructions.
+        for (unsigned a = 11; a < 14; ++a) EXPECT_EQ(LineAt(listing, a).empty(), c.data) << a;
     }
 }
 
@@ -198,32 +229,34 @@ TEST(FlowEdges, UnreadBytesAreDataWhenTheyHoldText) {
 TEST(FlowEdges, VectorNamesFromTheFirstToTheLastVector) {
     std::vector<std::uint16_t> words(10);
     for (unsigned v = 0; v < 10; ++v) words[v] = Rjmp(v, 10);
-    words.push_back(reti);
+    words.push_back(nop);
     words.push_back(Rjmp(11, 10));
     const std::string listing = List("t13", HexFile(Bytes(words)));
     EXPECT_EQ(LineAt(listing, 0), "\t\trjmp\tavr000A\t\t; 0000 C009\t; RESET");
     EXPECT_EQ(LineAt(listing, 1), "\t\trjmp\tavr000A\t\t; 0001 C008\t; INT0");
     EXPECT_EQ(LineAt(listing, 9), "\t\trjmp\tavr000A\t\t; 0009 C000\t; ADC");
-    EXPECT_EQ(LineAt(listing, 10), "avr000A:\treti\t\t\t\t; 000A 9518");
+    EXPECT_EQ(LineAt(listing, 10), "avr000A:\tnop\t\t\t\t; 000A 0000");
     EXPECT_EQ(LineAt(listing, 11), "\t\trjmp\tavr000A\t\t; 000B CFFE");
 }
 
-// A table at the end of the image whose last word alone is read is data up to
-// that word.
+// A data run at the end of the image whose last word alone is read: the table
+// begins a row of its own there.
 TEST(FlowEdges, ADataRunEndsWithTheImage) {
     const std::vector<std::uint16_t> words = {Ldi(30, 30), Ldi(31, 0), lpm, Rjmp(13, 13), nop, nop};
     const std::string listing = List("t13", HexFile(Bytes(Tiny13(10, words))));
-    EXPECT_EQ(LineAt(listing, 14), "\t\t.db\t0x00, 0x00, 0x00, 0x00\t\t; 000E") << listing;
+    EXPECT_EQ(LineAt(listing, 14), "\t\t.db\t0x00, 0x00\t\t; 000E") << listing;
+    EXPECT_EQ(LineAt(listing, 15), "avr000F:\t.db\t0x00, 0x00\t\t; 000F") << listing;
 }
 
 // Text is looked for in the unreached words alone: plausible code before a
 // reached line whose bytes read as text stays code.
 TEST(FlowEdges, TextIsLookedForInTheRunAlone) {
-    // Word 10 (ori r22, 0x21) is reached by nothing; words 11 to 13, reached
-    // from the reset vector, read "cd", "ef", 0.
-    const std::vector<std::uint16_t> words = {0x6261, 0x6463, 0x6665, 0x0000, Rjmp(14, 14)};
-    const std::string listing = List("t13", HexFile(Bytes(Tiny13(11, words))));
-    EXPECT_EQ(LineAt(listing, 10), "\t\tori\tr22, 0x21\t\t; 000A 6261") << listing;
+    // Words 10 and 11 (mov r23, ZL twice: "~/~/") are reached by nothing; words
+    // 12 to 14, reached from the reset vector, read "cd", "ef", 0.
+    const std::vector<std::uint16_t> words = {0x2F7E, 0x2F7E, 0x6463, 0x6665, 0x0000, Rjmp(15, 15)};
+    const std::string listing = List("t13", HexFile(Bytes(Tiny13(12, words))));
+    EXPECT_FALSE(IsData(LineAt(listing, 10))) << listing;
+    EXPECT_FALSE(IsData(LineAt(listing, 11))) << listing;
 }
 
 // Erased flash at the end of the image is left out with no .org after it.

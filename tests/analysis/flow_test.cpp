@@ -1,8 +1,9 @@
 // What the flow pass reaches, each way code can be reached, and what the register
 // tracking knows across calls, jumps, loads and arithmetic. A witness shows it: three
-// instructions whose bytes read "abcd" and a zero byte, which list as instructions
-// when the flow reaches them and as text when it does not. Each image is for the
-// ATmega328P: jmp to main (word 0x40) at the reset vector, erased words elsewhere.
+// instructions (ori, ori, ret) that list as instructions when the flow reaches them
+// and as data when it does not, too few to pass for code on their own. Each image is
+// for the ATmega328P: jmp to main (word 0x40) at the reset vector, erased words
+// elsewhere.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,8 +62,8 @@ std::uint16_t St(unsigned mode, unsigned r) {
 constexpr unsigned xPlus = 0xD, minusX = 0xE, yPlus = 0x9, zPlus = 0x1;
 constexpr std::uint16_t ijmp = 0x9409, icall = 0x9509, ret = 0x9508, jmp = 0x940C, call = 0x940E;
 constexpr std::uint16_t sbrc0 = 0xFC00;  // sbrc r0, 0
-// "abcd", 0, 0 as code: ori r22, 0x21; ori r22, 0x43; nop; and a ret after them.
-const std::vector<std::uint16_t> witness = {0x6261, 0x6463, 0x0000, 0x9508};
+// ori r22, 0x21; ori r22, 0x43; ret.
+const std::vector<std::uint16_t> witness = {0x6261, 0x6463, 0x9508};
 
 // The image being built: words by address, erased where nothing is put.
 class Image {
@@ -178,7 +179,8 @@ TEST(FlowPass, EachWayOfReachingCode) {
 
 // What a call leaves: r18 to r27, r30, r31, r0 and r1 may have changed; r2 to
 // r17, r28 and r29 have not. A jump forgets every register, a load the one it
-// loads and a pointer that moves.
+// loads and a pointer that moves. (A pair loaded high byte first is no pointer
+// to a routine.)
 TEST(FlowPass, RegistersAcrossCallsJumpsAndLoads) {
     CheckAll({
         {"Z set before a call", {zLow, zHigh, rcallRoutine}, false},
@@ -186,20 +188,20 @@ TEST(FlowPass, RegistersAcrossCallsJumpsAndLoads) {
         {"ZH set before a call", {zHigh, rcallRoutine, zLow}, false},
         {"Y kept across a call", {Ldi(28, 0x00), Ldi(29, 0x01), rcallRoutine, Movw(30, 28)}, true},
         {"r17:r16 kept across a call",
-         {Ldi(16, 0x00), Ldi(17, 0x01), rcallRoutine, Movw(30, 16)},
+         {Ldi(17, 0x01), Ldi(16, 0x00), rcallRoutine, Movw(30, 16)},
          true},
         {"X changed by a call", {Ldi(26, 0x00), Ldi(27, 0x01), rcallRoutine, Movw(30, 26)}, false},
         {"r25:r24 changed by a call",
-         {Ldi(24, 0x00), Ldi(25, 0x01), rcallRoutine, Movw(30, 24)},
+         {Ldi(25, 0x01), Ldi(24, 0x00), rcallRoutine, Movw(30, 24)},
          false},
         {"r19:r18 changed by a call",
-         {Ldi(18, 0x00), Ldi(19, 0x01), rcallRoutine, Movw(30, 18)},
+         {Ldi(19, 0x01), Ldi(18, 0x00), rcallRoutine, Movw(30, 18)},
          false},
         {"r21:r20 changed by a call",
-         {Ldi(20, 0x00), Ldi(21, 0x01), rcallRoutine, Movw(30, 20)},
+         {Ldi(21, 0x01), Ldi(20, 0x00), rcallRoutine, Movw(30, 20)},
          false},
         {"r23:r22 changed by a call",
-         {Ldi(22, 0x00), Ldi(23, 0x01), rcallRoutine, Movw(30, 22)},
+         {Ldi(23, 0x01), Ldi(22, 0x00), rcallRoutine, Movw(30, 22)},
          false},
         {"r0 changed by a call",
          {Ldi(16, 0x00), Mov(0, 16), rcallRoutine, Mov(30, 0), zHigh},
@@ -208,11 +210,11 @@ TEST(FlowPass, RegistersAcrossCallsJumpsAndLoads) {
          {Ldi(16, 0x01), Mov(1, 16), rcallRoutine, zLow, Mov(31, 1)},
          false},
         {"r0 and r1 changed by a multiply",
-         {Ldi(16, 0x00), Ldi(17, 0x01), Movw(0, 16), Mul(20, 21), Movw(30, 0)},
+         {Ldi(17, 0x01), Ldi(16, 0x00), Movw(0, 16), Mul(20, 21), Movw(30, 0)},
          false},
         {"a jump forgets", {zLow, zHigh, Image::Rjmp(mainAt + 2, mainAt + 3)}, false},
         {"mov copies", {Ldi(16, 0x00), Mov(30, 16), zHigh}, true},
-        {"movw copies", {Ldi(24, 0x00), Ldi(25, 0x01), Movw(30, 24)}, true},
+        {"movw copies", {Ldi(25, 0x01), Ldi(24, 0x00), Movw(30, 24)}, true},
         {"ld Z+ moves Z", {zLow, zHigh, Ld(24, zPlus)}, false},
         {"ld X+ leaves Z", {zLow, zHigh, Ld(24, xPlus)}, true},
         {"ld -X leaves Y", {Ldi(28, 0x00), Ldi(29, 0x01), Ld(24, minusX), Movw(30, 28)}, true},

@@ -57,18 +57,18 @@ TEST(ReadableListing, GoldenListingsOfCompiledFirmware) {
     }
 }
 
-// Text at the end of the flash of an ATtiny13, after 499 erased words: quotes,
-// a backslash and a byte above 0x7F stand as numbers, runs of three string
-// bytes or more as text, each row sixteen bytes at most.
+// Text at the end of the flash of an ATtiny13, after 499 erased words: a
+// string whole on its row, its quotes and backslash as numbers; two
+// characters and a zero are no text; a row begins where text does.
 TEST(ReadableListing, TextAtTheEndOfTheFlash) {
     std::vector<std::uint8_t> image = Bytes({0xCFFF});  // rjmp to itself
     image.resize(2 * 0x1F4, 0xFF);
     const std::string text(
-        "It's \"q\" \\ \xE9"
-        "end\0ab\0\x01xyz",
-        23);
+        "It's \"q\" \\ end\0"
+        "\xE9"
+        "ab\0\x01xyz\0",
+        24);
     image.insert(image.end(), text.begin(), text.end());
-    image.push_back(0x00);
     ASSERT_EQ(image.size(), 1024u);
     TempDir dir;
     const std::string hex = dir.Write("image.hex", HexFile(image));
@@ -78,14 +78,14 @@ TEST(ReadableListing, TextAtTheEndOfTheFlash) {
         "avr0000:\trjmp\tavr0000\t\t; 0000 CFFF\t; RESET\n"
         "; 499 words of erased flash, from word 0001, are left out\n"
         "\t\t.org 0x01F4\n"
-        "\t\t.db\t0x49, 0x74, 0x27, 0x73, 0x20, 0x22, 0x71, 0x22, 0x20, 0x5C, 0x20, 0xE9, \"end\", "
-        "0x00\t\t; 01F4\n"
-        "\t\t.db\t0x61, 0x62, 0x00, 0x01, \"xyz\", 0x00\t\t; 01FC\n";
+        "\t\t.db\t\"It\", 0x27, \"s \", 0x22, \"q\", 0x22, \" \", 0x5C, \" end\", 0x00, 0xE9\t\t; 01F4\n"
+        "\t\t.db\t0x61, 0x62, 0x00, 0x01\t\t; 01FC\n"
+        "\t\t.db\t\"xyz\", 0x00\t\t; 01FE\n";
     EXPECT_NE(run.out.find(rule + body + rule), std::string::npos) << run.out;
     // avr-as takes text in .ascii alone, numbers in .byte.
     const RunResult gnu = RunProgram({kestrow, "-s", "gnu", "-p", "t13", hex});
     EXPECT_NE(gnu.out.find("\t\t.byte\t0x61, 0x62, 0x00, 0x01\t\t; 01FC\n"
-                           "\t\t.ascii\t\"xyz\"\n"
+                           "\t\t.ascii\t\"xyz\"\t\t; 01FE\n"
                            "\t\t.byte\t0x00\n"),
               std::string::npos)
         << gnu.out;
@@ -97,7 +97,8 @@ TEST(ReadableListing, TextAtTheEndOfTheFlash) {
 }
 
 // An image that ends in the middle of a word, in data: the row shows the
-// word as the listing reads it, the round trip as erased flash completes it.
+// word as the listing reads it (a zero byte ends the text), the round trip as
+// erased flash completes it (and 0xFF ends no text).
 TEST(ReadableListing, AnOddImageEndsInData) {
     // rjmp to itself, then erased words over the rest of the vector table.
     std::vector<std::uint8_t> image = Bytes({0xCFFF});
@@ -110,7 +111,7 @@ TEST(ReadableListing, AnOddImageEndsInData) {
               std::string::npos)
         << run.out;
     const RunResult roundTrip = RunProgram({kestrow, "-r", "-p", "t13", hex});
-    EXPECT_NE(roundTrip.out.find("\t\t.org 0x000A\n\t\t.db\t\"odd\", 0xFF\t\t; 000A\n"),
+    EXPECT_NE(roundTrip.out.find("\t\t.org 0x000A\n\t\t.db\t0x6F, 0x64, 0x64, 0xFF\t\t; 000A\n"),
               std::string::npos)
         << roundTrip.out;
     REQUIRE_TOOL(avra, "avra");

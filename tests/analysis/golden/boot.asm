@@ -93,7 +93,7 @@ avr3F00:	jmp	avr3F3C		; 3F00 940C 3F3C	; RESET
 		jmp	avr3F46		; 3F2E 940C 3F46	; ANALOG_COMP
 		jmp	avr3F46		; 3F30 940C 3F46	; TWI
 		jmp	avr3F46		; 3F32 940C 3F46	; SPM_READY
-		.db	"Hello, world!", 0x0D, 0x0A, 0x00		; 3F34
+avr3F34:	.db	"Hello, world!", 0x0D, 0x0A, 0x00		; 3F34
 avr3F3C:	clr	r1			; 3F3C 2411
 		out	SREG, r1		; 3F3D BE1F
 		ser	YL			; 3F3E EFCF

@@ -91,7 +91,7 @@ avr0000:	jmp	avr003C		; 0000 940C 003C	; RESET
 		jmp	avr0046		; 002E 940C 0046	; ANALOG_COMP
 		jmp	avr0046		; 0030 940C 0046	; TWI
 		jmp	avr0046		; 0032 940C 0046	; SPM_READY
-		.db	"Hello, world!", 0x0D, 0x0A, 0x00		; 0034
+avr0034:	.db	"Hello, world!", 0x0D, 0x0A, 0x00		; 0034
 avr003C:	clr	r1			; 003C 2411
 		out	SREG, r1		; 003D BE1F
 		ser	YL			; 003E EFCF
