@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <tuple>
 
 #include "byte_reader.h"
@@ -23,16 +24,19 @@ inline constexpr std::array<std::uint8_t, 256> digitValues = [] {
 inline constexpr std::uint8_t skippedCharacter = notADigit + 1;
 
 // Two characters (the first in the high byte) as the byte their hexadecimal
-// digits make, or notAPair when either is no digit: most of a file goes
-// through this table, two characters at a time.
-inline constexpr std::uint16_t notAPair = 0x100;
+// digits make, marked with aPair, or 0 when either is no digit: most of a file
+// goes through this table, two characters at a time. Only the pairs of digits
+// are written, so that building it stays within what compilers evaluate.
+inline constexpr std::uint16_t aPair = 0x100;
 inline constexpr std::array<std::uint16_t, 65536> pairValues = [] {
     std::array<std::uint16_t, 65536> values{};
-    for (unsigned first = 0; first < 256; ++first) {
-        for (unsigned second = 0; second < 256; ++second) {
-            const unsigned high = digitValues[first], low = digitValues[second];
-            values[first << 8 | second] = static_cast<std::uint16_t>(
-                high == notADigit || low == notADigit ? notAPair : high << 4 | low);
+    constexpr char digits[] = "0123456789ABCDEFabcdef";
+    for (const char first : std::string_view(digits)) {
+        for (const char second : std::string_view(digits)) {
+            const auto high = static_cast<unsigned char>(first),
+                       low = static_cast<unsigned char>(second);
+            values[high << 8 | low] =
+                static_cast<std::uint16_t>(aPair | digitValues[high] << 4 | digitValues[low]);
         }
     }
     return values;
@@ -76,9 +80,9 @@ void ReadDigits(ByteReader& in, RecordDigits<Longest>& record,
                 const unsigned char* const pairsEnd = p + ((end - p) & ~std::ptrdiff_t{1});
                 for (; p != pairsEnd; p += 2, n += 2) {
                     const unsigned pair = pairValues[p[0] << 8 | p[1]];
-                    if (pair == notAPair) break;
+                    if (pair < aPair) break;
                     if (n < Longest) record.bytes[n / 2] = static_cast<std::uint8_t>(pair);
-                    sum += pair;
+                    sum += pair - aPair;
                 }
                 if (p == end) break;
             }
