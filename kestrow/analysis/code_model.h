@@ -5,7 +5,27 @@
 
 #include <span>
 
+#include "code_model_table.h"
 #include "line.h"
 
-// Quarter bits: above 0 the run is likelier code than not.
-int CodeScore(std::span<const Line> lines);
+// The score of a run, a line at a time, in quarter bits: above 0 the run is
+// likelier code than not.
+class CodeScorer {
+public:
+    void Add(const Line& line) {
+        const std::size_t kind = codeModelKind[static_cast<std::size_t>(line.form)];
+        score_ += codeModelFollows[previous_][kind] + codeModelRegister[kind][line.operands.d & 31];
+        previous_ = kind;
+    }
+    int score() const { return score_; }
+
+private:
+    int score_ = 0;
+    std::size_t previous_ = codeModelKinds;  // the row of a run's first line
+};
+
+inline int CodeScore(std::span<const Line> lines) {
+    CodeScorer scorer;
+    for (const Line& line : lines) scorer.Add(line);
+    return scorer.score();
+}

@@ -106,6 +106,9 @@ public:
         read_ = AddressSet(in.words);
         named_ = AddressSet(in.words);
         inChunk_.assign(in.lines.size(), 0);
+        scanned_.assign(in.lines.size(), 0);
+        chunkOf_.assign(in.lines.size(), kNoChunk);
+        chunks_.resize(in.lines.size());
     }
 
     FlowResult Run() {
@@ -113,10 +116,13 @@ public:
         // Each round follows what the last found; tables the scan finds add
         // entries, and so do the chunks the flow does not reach that are plainly
         // code. A few rounds reach everything an idiom hides.
-        for (int round = 0; round < 24; ++round) {
-            if (work_.empty() && !Weigh()) break;
+        // The chunks nothing names are weighed in the first two rounds that
+        // find nothing more to follow: the second weighs those the first made
+        // neighbours of code; more would cost rounds that find next to nothing.
+        for (int round = 0, sweeps = 0; round < 24; ++round) {
             Follow();
             Scan();
+            if (work_.empty() && !Weigh(sweeps++ < 2)) break;
         }
         std::sort(result_.reads.begin(), result_.reads.end());
         return std::move(result_);
@@ -150,6 +156,7 @@ private:
         if (result_.marks[i] != Mark::kUnreached || FlowOf(in_.lines[i]) == Flow::kInvalid)
             return -1;
         result_.marks[i] = Mark::kCode;
+        fresh_.push_back(i);
         return index;
     }
     void Reach(std::int64_t a) {
@@ -197,18 +204,14 @@ private:
     // ---- Chunks the flow does not reach ------------------------------------
 
     static bool EndsChunk(const Line& line) {
-        return line.flow == Flow::kReturn || line.flow == Flow::kJump ||
-               line.flow == Flow::kIndirectJump || line.flow == Flow::kInvalid;
+        constexpr unsigned ends = 1u << static_cast<unsigned>(Flow::kReturn) |
+                                  1u << static_cast<unsigned>(Flow::kJump) |
+                                  1u << static_cast<unsigned>(Flow::kIndirectJump) |
+                                  1u << static_cast<unsigned>(Flow::kInvalid);
+        return (ends >> static_cast<unsigned>(line.flow) & 1) != 0;
     }
     bool Unreached(std::size_t i) const {
         return result_.marks[i] == Mark::kUnreached && !IsGap(in_.lines[i]);
-    }
-    // The end of the chunk that begins with line `i`.
-    std::size_t ChunkEnd(std::size_t i) const {
-        while (i < in_.lines.size() && Unreached(i)) {
-            if (EndsChunk(in_.lines[i++])) break;
-        }
-        return i;
     }
     // Whether a destination is a line that code could run: in the flash, the
     // first word of an instruction.
@@ -247,67 +250,93 @@ private:
         return true;
     }
 
+    // What a chunk is on its own, weighed once: where it ends, whether it is
+    // sound (every line an instruction with a sound destination, none read as
+    // data, no text, control never running past it into erased flash or the
+    // end of the image) and how likely code the model finds it.
+    struct Chunk {
+        std::uint32_t end = 0;  // 0 until weighed
+        std::int32_t score = 0;
+        std::uint32_t targets = 0, targetsEnd = 0;  // its destinations in targets_
+        bool sound = false;
+    };
+    const Chunk& Weighed(std::size_t begin) {
+        Chunk& chunk = chunks_[begin];
+        if (chunk.end != 0) return chunk;
+        const std::size_t n = in_.lines.size();
+        chunk.targets = static_cast<std::uint32_t>(targets_.size());
+        std::size_t end = begin;
+        bool sound = true;
+        CodeScorer scorer;
+        while (end < n && Unreached(end)) {
+            const Line& line = in_.lines[end++];
+            // Past the first fault only the end is wanted.
+            sound = sound && line.flow != Flow::kInvalid &&
+                    !read_.test(static_cast<std::size_t>(line.address)) &&
+                    (line.target < 0 || SoundDestination(line.target));
+            if (sound) {
+                if (line.target >= 0) {
+                    targets_.push_back(static_cast<std::uint32_t>(line.target));
+                } else if (line.flow == Flow::kSkip && end + 1 < n) {
+                    targets_.push_back(static_cast<std::uint32_t>(in_.lines[end + 1].address));
+                }
+                scorer.Add(line);
+            }
+            if (EndsChunk(line)) break;
+        }
+        const Line& last = in_.lines[end - 1];
+        if (!EndsChunk(last) && (end == n || IsGap(in_.lines[end]))) sound = false;
+        const auto from = static_cast<std::uint32_t>(in_.lines[begin].address);
+        const std::uint32_t to =
+            std::min(static_cast<std::uint32_t>(last.address) + last.words, in_.words);
+        chunk.sound = sound && !HoldsText(in_.image + 2 * from, 2 * std::size_t{to - from});
+        chunk.score = scorer.score();
+        chunk.end = static_cast<std::uint32_t>(end);
+        chunk.targetsEnd = static_cast<std::uint32_t>(targets_.size());
+        if (chunk.sound) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (chunkOf_[i] == kNoChunk) chunkOf_[i] = static_cast<std::uint32_t>(begin);
+            }
+        }
+        return chunk;
+    }
+
     // Takes the chunk that begins with line `first` as code when it is plainly
     // code together with the chunks it brings along: each unreached destination
-    // of theirs, chunk by chunk. All of them must be sound (every line an
-    // instruction with a sound destination, none read as data, no text, control
-    // never running past a chunk into what is not code), hold `lines` lines or
-    // more, and the model must find them likelier code than not by `margin`.
-    // Taken together, no line of theirs names a destination that is not code.
+    // of theirs, chunk by chunk. All of them must be sound, hold `lines` lines
+    // or more, and the model must find them likelier code than not by
+    // `margin`. Taken together, no line of theirs names a destination that is
+    // not code.
     bool TakeIfPlainlyCode(std::size_t first, int margin, std::size_t lines = 1) {
-        constexpr std::size_t kMostChunks = 16;
-        std::vector<std::pair<std::size_t, std::size_t>> chunks;
-        std::vector<std::size_t> pending = {first};
-        const std::size_t n = in_.lines.size();
+        constexpr std::size_t kMostChunks = 1024;
+        taking_.clear();
+        pending_.assign(1, first);
         int score = 0;
         std::size_t taken = 0;
         bool sound = true;
-        while (sound && !pending.empty()) {
-            const std::size_t begin = pending.back();
-            pending.pop_back();
+        while (sound && !pending_.empty()) {
+            const std::size_t begin = pending_.back();
+            pending_.pop_back();
             if (!Unreached(begin) || inChunk_[begin]) continue;
-            if (chunks.size() == kMostChunks) {
-                sound = false;
-                break;
-            }
-            std::size_t end = begin;
-            for (; sound && end < n && Unreached(end) && !inChunk_[end];) {
-                const Line& line = in_.lines[end];
-                inChunk_[end++] = 1;
-                if (line.flow == Flow::kInvalid ||
-                    read_.test(static_cast<std::size_t>(line.address))) {
-                    sound = false;
-                    break;
-                }
-                std::int64_t target = line.target;
-                if (line.flow == Flow::kSkip && end + 1 < n) target = in_.lines[end + 1].address;
-                if (target >= 0) {
-                    if (!SoundDestination(static_cast<std::int32_t>(target))) {
-                        sound = false;
-                        break;
-                    }
-                    pending.push_back(static_cast<std::size_t>(lineAt_[target]));
-                }
-                if (EndsChunk(line)) break;
-            }
-            chunks.emplace_back(begin, end);
+            const Chunk& chunk = Weighed(begin);
+            sound = chunk.sound && taking_.size() < kMostChunks;
             if (!sound) break;
-            const Line& last = in_.lines[end - 1];
-            const bool runsOn = !EndsChunk(last);
-            const auto from = static_cast<std::uint32_t>(in_.lines[begin].address);
-            const std::uint32_t to =
-                std::min(static_cast<std::uint32_t>(last.address) + last.words, in_.words);
-            sound = !(runsOn && (end == n || (MarkOf(end) != Mark::kCode && !inChunk_[end]))) &&
-                    !HoldsText(in_.image + 2 * from, 2 * std::size_t{to - from});
-            score += CodeScore(in_.lines.subspan(begin, end - begin));
-            taken += end - begin;
+            inChunk_[begin] = 1;
+            taking_.push_back(begin);
+            score += chunk.score;
+            taken += chunk.end - begin;
+            // A destination inside a chunk weighed before brings that chunk.
+            for (std::uint32_t t = chunk.targets; t < chunk.targetsEnd; ++t) {
+                const auto line = static_cast<std::size_t>(lineAt_[targets_[t]]);
+                pending_.push_back(chunkOf_[line] == kNoChunk ? line : chunkOf_[line]);
+            }
         }
         const bool code = sound && taken >= lines && score > margin;
-        for (const auto& [begin, end] : chunks) {
-            for (std::size_t i = begin; i < end; ++i) {
-                inChunk_[i] = 0;
-                if (code) result_.marks[i] = Mark::kCode;
-            }
+        for (const std::size_t begin : taking_) {
+            inChunk_[begin] = 0;
+            if (!code) continue;
+            for (std::size_t i = begin; i < chunks_[begin].end; ++i) result_.marks[i] = Mark::kCode;
+            fresh_.push_back(begin);
         }
         grew_ = grew_ || code;
         return code;
@@ -316,10 +345,10 @@ private:
     // Weighs what the flow has not reached: the named routines, the linker's
     // trampolines (jmp after jmp), and every other chunk. Returns whether it
     // found code.
-    bool Weigh() {
+    bool Weigh(bool unnamed) {
         grew_ = false;
         std::erase_if(named_list_, [this](std::uint32_t a) { return TakeNamed(a); });
-        const std::size_t n = in_.lines.size();
+        const std::size_t n = unnamed ? in_.lines.size() : 0;
         for (std::size_t i = 0; i < n;) {
             if (!Unreached(i)) {
                 ++i;
@@ -329,13 +358,16 @@ private:
             while (jumps < n && Unreached(jumps) && in_.lines[jumps].form == FormId::kJmp &&
                    SoundDestination(in_.lines[jumps].target))
                 ++jumps;
+            // Jumps one after another to sound destinations, as the linker's
+            // trampolines or a vector table are: code, to be followed.
             if (jumps - i >= 2) {
-                for (; i < jumps; ++i) TakeIfPlainlyCode(i, kNamedChunk);
+                for (; i < jumps; ++i) Reach(in_.lines[i].address);
                 continue;
             }
-            const std::size_t end = ChunkEnd(i);
+            const Chunk& chunk = Weighed(i);
+            const std::size_t end = chunk.end;
             // A lone jump says too little of itself to be weighed.
-            if (end == i + 1 && in_.lines[i].flow == Flow::kJump) {
+            if (!chunk.sound || (end == i + 1 && in_.lines[i].flow == Flow::kJump)) {
                 i = end;
                 continue;
             }
@@ -346,7 +378,7 @@ private:
             }
             i = end;
         }
-        return grew_;
+        return grew_ || !work_.empty();
     }
 
     // ---- Tables and idioms -------------------------------------------------
@@ -464,22 +496,52 @@ private:
 
     // The reached lines in address order, with what the registers hold as
     // control falls through: the idioms that hide destinations and data.
+    // Each stretch of reached lines that holds lines reached since the last
+    // scan. What the registers hold is followed within a stretch, which ends
+    // where the tracking forgets all (a jump, a return), so the others would
+    // only find again what they found.
+    static bool EndsStretch(const Line& line) {
+        return line.flow != Flow::kInvalid && EndsChunk(line);
+    }
     void Scan() {
-        Tracker t;
-        for (std::size_t i = 0; i < in_.lines.size(); ++i) {
-            const Line& line = in_.lines[i];
-            if (result_.marks[i] != Mark::kCode) {
-                t.Forget();
-                continue;
+        std::vector<std::size_t> fresh;
+        fresh.swap(fresh_);
+        const std::size_t n = in_.lines.size();
+        for (const std::size_t f : fresh) {
+            if (scanned_[f]) continue;
+            std::size_t begin = f, end = f;
+            while (begin > 0 && result_.marks[begin - 1] == Mark::kCode &&
+                   !EndsStretch(in_.lines[begin - 1]))
+                --begin;
+            while (end < n && result_.marks[end] == Mark::kCode) {
+                if (EndsStretch(in_.lines[end++])) break;
             }
+            ScanStretch(begin, end);
+        }
+    }
+
+    // Whether the ldi at line `i`, into an odd register, ends a pair that loads
+    // a word address into registers that pass it (not the pointers, which
+    // avr-gcc loads with data addresses, or Z for an icall, which the tracking
+    // follows) and no wider constant (a float, a long).
+    bool LoadsAPointer(std::size_t i) const {
+        const auto ldi = [&](std::size_t at, unsigned d) {
+            return at < in_.lines.size() && in_.lines[at].form == FormId::kLdi &&
+                   in_.lines[at].operands.d == d;
+        };
+        const unsigned d = in_.lines[i].operands.d;
+        return (d & 1) && d < 26 && i > 0 && ldi(i - 1, d - 1) && !ldi(i + 1, d + 1) &&
+               !(i >= 2 && ldi(i - 2, d - 2));
+    }
+
+    void ScanStretch(std::size_t begin, std::size_t end) {
+        Tracker t;
+        for (std::size_t i = begin; i < end; ++i) {
+            scanned_[i] = 1;
+            const Line& line = in_.lines[i];
             const Flow flow = FlowOf(line);
             Apply(t, line);
-            // A pair of ldi that loads a word address into registers that pass it
-            // (not the pointers, which avr-gcc loads with data addresses, or Z
-            // for an icall, which the tracking follows): a pointer to a routine.
-            if (line.form == FormId::kLdi && (line.operands.d & 1) && line.operands.d < 26 &&
-                i > 0 && in_.lines[i - 1].form == FormId::kLdi &&
-                in_.lines[i - 1].operands.d + 1u == line.operands.d)
+            if (line.form == FormId::kLdi && LoadsAPointer(i))
                 Name(in_.lines[i - 1].operands.k | static_cast<std::uint32_t>(line.operands.k)
                                                        << 8);
             switch (flow) {
@@ -653,7 +715,15 @@ private:
     AddressSet read_;                        // words the code reads as data
     AddressSet named_;                       // code addresses found, weighed or not
     std::vector<std::uint32_t> named_list_;  // those not taken yet
-    std::vector<std::uint8_t> inChunk_;      // lines of the chunks being weighed
+    std::vector<std::uint8_t> scanned_;      // lines that Scan has read
+    std::vector<std::size_t> fresh_;         // lines reached since the last scan
+    static constexpr std::uint32_t kNoChunk = ~std::uint32_t{0};
+    std::vector<std::uint32_t> chunkOf_;  // the first line of the chunk weighed that holds each
+    std::vector<Chunk> chunks_;           // by the line that begins each
+    std::vector<std::uint8_t> inChunk_;   // the chunks being taken, by their first line
+    std::vector<std::size_t> taking_;     // their first lines
+    std::vector<std::size_t> pending_;    // those of the chunks still to weigh
+    std::vector<std::uint32_t> targets_;  // the destinations of the chunks weighed
     bool grew_ = false;
     std::vector<std::size_t> work_;
     bool borrow_ = false;
