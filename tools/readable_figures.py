@@ -17,7 +17,9 @@ symbols, `avr-objdump -d` for what refers to what). One row an image:
            all such; a reference is a call, jump or branch of a function (as
            avr-objdump shows it), a word of an object in the .data initial
            values, of the constructor or destructor table, or an ldi pair
-           (rN and rN+1, within a few instructions) loading the word address
+           (rN and rN+1, within a few instructions) loading the word address;
+           --details names each; a pair can load a data address that only
+           happens to equal one
   data     bytes of objects in flash and of the .data initial values on data
            lines (or in erased stretches left out), in percent
   lbl@dat  labels on data lines at words the ELF says are data: objects, the
@@ -352,106 +354,111 @@ def ranges_cover(ranges, byte):
     return any(start <= byte < end for start, end in ranges)
 
 
+def word_at(flash, byte):
+    return flash.get(byte, 0) | flash.get(byte + 1, 0) << 8
+
+
 @dataclass
 class Truth:
     """What the ELF files say about the flash bytes."""
     functions: list = field(default_factory=list)  # (name, start, size)
     objects: list = field(default_factory=list)  # (name, start, bytes), at their flash address
-    data: set = field(default_factory=set)  # object bytes and .data initial values
+    initial: list = field(default_factory=list)  # (start, end) of the .data initial values
+    data: set = field(default_factory=set)  # bytes of objects and of the initial values
     tables: list = field(default_factory=list)  # (start, end): constructor tables, other sections
-    text: list = field(default_factory=list)  # (start, end) of the flash sections
+    sections: list = field(default_factory=list)  # (start, end) of all that is in flash
     vectors: list = field(default_factory=list)  # (start, end)
     references: dict = field(default_factory=dict)  # word address -> what refers to it
 
     def not_code(self, byte):
         return (byte in self.data or ranges_cover(self.tables, byte)
-                or not ranges_cover(self.text, byte))
+                or not ranges_cover(self.sections, byte))
+
+    def refer(self, word, why):
+        self.references.setdefault(word, why)
 
 
-def judge_elf(elf, mcu, truth, wanted):
+def judge_elf(elf, mcu, truth):
     flash = read_hex(elf.parent / "flash.hex")
     syms = symbols(elf)
-    named = {s[4]: s[0] for s in syms}
-    sects = {name: (address, size) for name, address, size in sections(elf)}
-    load_start, load_end = named.get("__data_load_start", 0), named.get("__data_load_end", 0)
-    data_start = sects.get(".data", (0, 0))[0]
-    for name, (address, size) in sects.items():
-        if address < 0x800000 and size:
-            truth.text.append((address, address + size))
-            if name != ".text":
-                truth.tables.append((address, address + size))
-    truth.tables.append((named.get("__ctors_start", 0), named.get("__ctors_end", 0)))
-    truth.tables.append((named.get("__dtors_start", 0), named.get("__dtors_end", 0)))
-    truth.text.append((load_start, load_end))
-    if wanted is None:
-        truth.data.update(range(load_start, load_end))
-    if "__vectors" in named:
-        truth.vectors.append((named["__vectors"], named["__vectors"] + vectors_size(mcu)))
-    for address, size, kind, section, name in syms:
+    named = {name: address for address, _, _, _, name in syms}
+    load = (named.get("__data_load_start", 0), named.get("__data_load_end", 0))
+    data_start = {name: address for name, address, _ in sections(elf)}.get(".data", 0)
+    note_sections(elf, named, load, mcu, truth)
+    for address, size, kind, _, name in syms:
         if kind == "FUNC" and address < 0x800000 and size:
             truth.functions.append((name, address, size))
-        if kind != "OBJECT" or not size or (wanted is not None and name not in wanted):
+        # An object in SRAM with an initial value stands in flash as that.
+        start = address if address < 0x800000 else load[0] + address - data_start
+        if kind != "OBJECT" or not size or not (address < 0x800000 or load[0] <= start < load[1]):
             continue
-        if address < 0x800000:
-            start = address
-        elif data_start <= address < data_start + load_end - load_start:
-            start = load_start + address - data_start  # its initial value
-        else:
-            continue
-        truth.objects.append((name, start, bytes(flash.get(b, 0xFF)
-                                                 for b in range(start, start + size))))
+        data = bytes(flash.get(b, 0xFF) for b in range(start, start + size))
+        truth.objects.append((name, start, data))
         truth.data.update(range(start, start + size))
-    find_references(elf, flash, truth, load_start, data_start, syms, named)
+        if address >= 0x800000:
+            stored_addresses(flash, start, start + size, f"{name} in .data", truth)
+    for table in ("ctors", "dtors"):
+        stored_addresses(flash, named.get(f"__{table}_start", 0), named.get(f"__{table}_end", 0),
+                         f"{table} table", truth)
+    jumps_and_calls(objdump(elf), named, truth)
 
 
-def find_references(elf, flash, truth, load_start, data_start, syms, named):
-    """What refers to code: jumps, stored word addresses, ldi pairs."""
-    def refer(word, why):
-        truth.references.setdefault(word, why)
+def note_sections(elf, named, load, mcu, truth):
+    """The extents of the sections, the tables and the vectors."""
+    for name, address, size in sections(elf):
+        if address < 0x800000 and size:
+            truth.sections.append((address, address + size))
+            if name != ".text":
+                truth.tables.append((address, address + size))
+    for table in ("ctors", "dtors"):
+        truth.tables.append((named.get(f"__{table}_start", 0), named.get(f"__{table}_end", 0)))
+    truth.sections.append(load)
+    truth.initial.append(load)
+    truth.data.update(range(*load))
+    if "__vectors" in named:
+        truth.vectors.append((named["__vectors"], named["__vectors"] + vectors_size(mcu)))
+
+
+def stored_addresses(flash, start, end, why, truth):
+    for b in range(start, end - 1, 2):
+        truth.refer(word_at(flash, b), f"{why} at {b // 2:04X}")
+
+
+def jumps_and_calls(shown, named, truth):
+    """The destinations of calls, jumps and branches, and ldi pairs."""
     trampolines = (named.get("__trampolines_start", 0), named.get("__trampolines_end", 0))
-    shown = objdump(elf)
     for address, mnemonic, operands, comment in filter(None, shown):
-        if address in truth.data or ranges_cover(truth.tables, address):
+        if truth.not_code(address):
             continue  # objdump decodes data too
         target = re.match(r"0x([0-9a-f]+)", comment) if operands.startswith(".") else None
         if mnemonic in ("call", "jmp"):
             target = re.match(r"0x([0-9a-f]+)", operands)
         if target:
             where = "trampoline" if trampolines[0] <= address < trampolines[1] else mnemonic
-            refer(int(target[1], 16) // 2, f"{where} at {address // 2:04X}")
+            truth.refer(int(target[1], 16) // 2, f"{where} at {address // 2:04X}")
     for word, why in ldi_pairs(shown, truth):
-        refer(word, why)
-    tables = [(named.get(f"__{t}_start", 0), named.get(f"__{t}_end", 0)) for t in ("ctors", "dtors")]
-    for start, end in tables:
-        for b in range(start, end - 1, 2):
-            refer(flash.get(b, 0) | flash.get(b + 1, 0) << 8, f"table at {b // 2:04X}")
-    for address, size, kind, section, name in syms:
-        if kind == "OBJECT" and address >= data_start >= 0x800000 and address < 0x810000:
-            start = load_start + address - data_start
-            for b in range(start, start + size - 1, 2):
-                refer(flash.get(b, 0) | flash.get(b + 1, 0) << 8, f"{name} in .data")
+        truth.refer(word, why)
 
 
 def ldi_pairs(shown, truth, reach=6):
-    """Word addresses that an ldi of rN and one of rN+1 near it load together."""
+    """Word addresses that an ldi of rN and one of rN+1 near it load together,
+    within one stretch of code under one symbol."""
     row = re.compile(r"r(\d+), 0x([0-9A-Fa-f]+)")
-    runs, current = [], []
-    for instruction in shown:
+    stretches, current = [], []
+    for instruction in shown + [None]:
         if instruction is None or truth.not_code(instruction[0]):
-            runs.append(current)
+            stretches.append(current)
             current = []
         else:
             current.append(instruction)
-    runs.append(current)
-    for instructions in runs:
-        loads = [(i, row.match(op)) for i, (a, m, op, c) in enumerate(instructions) if m == "ldi"]
+    for instructions in stretches:
+        loads = [(i, row.match(operands)) for i, (_, mnemonic, operands, _) in
+                 enumerate(instructions) if mnemonic == "ldi"]
         loads = [(i, int(m[1]), int(m[2], 16)) for i, m in loads if m]
         for i, register, low in loads:
-            if register % 2:
-                continue
             near = [(abs(j - i), value) for j, r, value in loads
                     if r == register + 1 and abs(j - i) <= reach]
-            if near:
+            if register % 2 == 0 and near:
                 yield low | min(near)[1] << 8, f"ldi pair at {instructions[i][0] // 2:04X}"
 
 
@@ -459,7 +466,7 @@ def truth_of(image, work):
     truth = Truth()
     builds = {b.name: b for b in BUILDS}
     for name in image.builds:
-        judge_elf(work / name / "firmware.elf", builds[name].mcu, truth, image.objects)
+        judge_elf(work / name / "firmware.elf", builds[name].mcu, truth)
     return truth
 
 
@@ -484,32 +491,25 @@ LINE = re.compile(r"^(?:(\w+):)?\t+(\S+)(?:\t(.*?))?\t*; ([0-9A-F]{4,6})((?: [0-
 SKIP = re.compile(r"^; (\d+) words .*, from word ([0-9A-F]+), are left out$")
 
 
-def db_items(operands):
-    """The bytes of a .db row: (value, quoted) each."""
-    items = []
+def db_row(word, operands):
+    """The number of bytes of a .db row, and (first byte, text) of its quoted runs."""
+    count, runs = 0, []
     for token in re.findall(r'"[^"]*"|[^,\s][^,]*', operands):
         if token.startswith('"'):
-            items += [(ord(c), True) for c in token[1:-1]]
+            runs.append((2 * word + count, token[1:-1]))
+            count += len(token) - 2
         else:
-            items.append((int(token.strip().replace("$", "0x"), 0), False))
-    return items
+            count += 1
+    return count, runs
 
 
 def parse_line(m):
     label, mnemonic, operands, address, words, vector = m.groups()
-    word, shown = int(address, 16), len(words.split())
-    line = Line(word, "data" if mnemonic.startswith(".") else "code", label, vector,
-                m[0], shown or 1)
+    line = Line(int(address, 16), "data" if mnemonic.startswith(".") else "code", label, vector,
+                m[0], len(words.split()) or 1)
     if mnemonic == ".db":
-        items, run_start, quoted = db_items(operands or ""), None, ""
-        for i, (value, inside) in enumerate(items + [(0, False)]):
-            if inside:
-                run_start = i if run_start is None else run_start
-                quoted += chr(value)
-            elif run_start is not None:
-                line.runs.append((2 * word + run_start, quoted))
-                run_start, quoted = None, ""
-        line.words = (len(items) + 1) // 2
+        count, line.runs = db_row(line.word, operands or "")
+        line.words = (count + 1) // 2
     return line
 
 
@@ -584,39 +584,62 @@ def string_whole(listing, start, data):
                    for s, r in runs) for p, t in pieces(start, data))
 
 
-def figures(image, truth, listing):
-    f = {"image": image.name, "part": image.part}
+def code_figures(truth, listing):
     code = {b: name for name, start, size in truth.functions for b in range(start, start + size)}
-    f["code"] = [sum(listing.kind(b) == "code" for b in code), len(code)]
-    f["code_faults"] = fault_runs(listing, code, lambda b: listing.kind(b) != "code")
-    referred = {start // 2: name for name, start, size in truth.functions
+    return {"code": [sum(listing.kind(b) == "code" for b in code), len(code)],
+            "code_faults": fault_runs(listing, code, lambda b: listing.kind(b) != "code")}
+
+
+def label_figures(truth, listing):
+    referred = {start // 2: name for name, start, _ in truth.functions
                 if start // 2 in truth.references}
-    missing = [(w, n, truth.references[w]) for w, n in sorted(referred.items())
-               if w not in listing.labels]
-    f["labels"] = [len(referred) - len(missing), len(referred)]
-    f["missing"] = [f"{n} ({w:04X}, {why})" for w, n, why in missing]
-    kinds = [listing.kind(b) for b in sorted(truth.data)]
-    f["data"] = [sum(k in ("data", "skip") for k in kinds), len(truth.data)]
-    owners = {b: name for name, start, data in truth.objects for b in range(start, start + len(data))}
-    f["data_faults"] = fault_runs(listing, {b: owners.get(b, ".data") for b in truth.data},
-                                  lambda b: listing.kind(b) not in ("data", "skip"))
+    missing = [f"{name} ({word:04X}, {truth.references[word]})"
+               for word, name in sorted(referred.items()) if word not in listing.labels]
+    return {"labels": [len(referred) - len(missing), len(referred)], "missing": missing}
+
+
+def data_figures(truth, listing, objects):
+    """Over the objects named, or all objects and the .data initial values."""
+    owners = {b: name for name, start, data in truth.objects for b in range(start, start + len(data))
+              if objects is None or name in objects}
+    if objects is None:
+        owners.update({b: ".data" for start, end in truth.initial for b in range(start, end)
+                       if b not in owners})
+    shown = [listing.kind(b) in ("data", "skip") for b in owners]
+    return {"data": [sum(shown), len(shown)],
+            "data_faults": fault_runs(listing, owners,
+                                      lambda b: listing.kind(b) not in ("data", "skip"))}
+
+
+def place_figures(truth, listing):
+    """Labels on data, names of vectors outside the vector table."""
     wrong = [line for line in listing.labels.values()
              if line.kind == "data" and truth.not_code(2 * line.word)]
-    f["labels_on_data"] = [f"{line.word:04X} {line.label}" for line in wrong]
     stray = [line for line in listing.lines
              if line.vector and not ranges_cover(truth.vectors, 2 * line.word)]
-    f["stray_vectors"] = [f"{line.word:04X} {line.vector}" for line in stray]
-    strings = [(n, s, d) for n, s, d in truth.objects if is_string(d)]
+    return {"labels_on_data": [f"{line.word:04X} {line.label}" for line in wrong],
+            "stray_vectors": [f"{line.word:04X} {line.vector}" for line in stray]}
+
+
+def text_figures(truth, listing, objects):
+    """Strings not whole in quotes, other objects with bytes in quotes."""
+    judged = [o for o in truth.objects if objects is None or o[0] in objects]
+    strings = [o for o in judged if is_string(o[2])]
     split = [(n, s, d) for n, s, d in strings if not string_whole(listing, s, d)]
-    f["strings"] = [len(split), len(strings)]
-    f["split_strings"] = [f"{n} ({s // 2:04X}{'+1' if s % 2 else ''}) {d[:-1]!r}"
-                          for n, s, d in split]
     quoted = listing.quoted()
-    tables = [(n, s, d) for n, s, d in truth.objects if not is_string(d)]
-    in_quotes = [(n, s, d) for n, s, d in tables if any(b in quoted for b in range(s, s + len(d)))]
-    f["tables"] = [len(in_quotes), len(tables)]
-    f["quoted_tables"] = [f"{n} ({s // 2:04X})" for n, s, d in in_quotes]
-    return f
+    tables = [o for o in judged if not is_string(o[2])]
+    in_quotes = [(n, s) for n, s, d in tables if any(b in quoted for b in range(s, s + len(d)))]
+    return {"strings": [len(split), len(strings)],
+            "split_strings": [f"{n} ({s // 2:04X}{'+1' if s % 2 else ''}) {d[:-1]!r}"
+                              for n, s, d in split],
+            "tables": [len(in_quotes), len(tables)],
+            "quoted_tables": [f"{n} ({s // 2:04X})" for n, s in in_quotes]}
+
+
+def figures(image, truth, listing):
+    return {"image": image.name, "part": image.part, **code_figures(truth, listing),
+            **label_figures(truth, listing), **data_figures(truth, listing, image.objects),
+            **place_figures(truth, listing), **text_figures(truth, listing, image.objects)}
 
 
 def fault_runs(listing, owners, wrong):
@@ -632,7 +655,7 @@ def fault_runs(listing, owners, wrong):
     out = []
     for start, end, owner in runs:
         line = listing.at(start // 2)
-        shown = line.text.strip() if line else "nothing"
+        shown = re.sub(r"\s+", " ", line.text.strip()) if line else "nothing"
         out.append(f"{owner} bytes {start:05X}-{end - 1:05X} (word {start // 2:04X}): {shown}")
     return out
 
