@@ -680,32 +680,42 @@ def same_image(want, got):
             == {a: v for a, v in got.items() if v != 0xFF})
 
 
+def input_options(image):
+    return ["-i", "binary"] if image.binary else []
+
+
+def avra_knows(mcu):
+    return bool(re.search(rf"^\s*{re.escape(mcu)}\s", avra_devices(), re.M | re.I))
+
+
+def assembled(syntax, source, image, directory):
+    """The flash bytes the assembler makes of the listing, or None when it fails."""
+    out = directory / "assembled.hex"
+    if syntax == "avra":
+        steps = [["avra", "-o", out, "-e", directory / "eeprom.hex", source]]
+    else:
+        elf = directory / "assembled.elf"
+        steps = [["avr-gcc", "-nostdlib", f"-mmcu={image.mcu}", source, "-o", elf],
+                 ["avr-objcopy", "-O", "ihex", "-j", ".text", elf, out]]
+    for step in steps:
+        if subprocess.run(list(map(str, step)), capture_output=True).returncode != 0:
+            return None
+    return read_hex(out)
+
+
 def round_trip(kestrow, image, directory):
     """'yes', 'NO' or '-' (avra does not know the part) for avra, then avr-gcc."""
     want, results = flash_bytes(image), []
-    for syntax in ("avra", "gnu"):
-        source = directory / ("listing.asm" if syntax == "avra" else "listing.S")
-        out = directory / f"{syntax}.hex"
-        options = ["-i", "binary"] if image.binary else []
-        subprocess.run([kestrow, "-r", "-s", syntax, "-p", image.part, *options, str(image.file)],
-                       stdout=open(source, "wb"), stderr=subprocess.DEVNULL)
-        device = re.search(r"\.device\s+(\S+)", source.read_text(errors="replace"))
-        if syntax == "avra" and (not device or not re.search(
-                rf"^\s*{re.escape(device[1])}\s", avra_devices(), re.M | re.I)):
+    for syntax, suffix in (("avra", ".asm"), ("gnu", ".S")):
+        if syntax == "avra" and not avra_knows(image.mcu):
             results.append("-")
             continue
-        if syntax == "avra":
-            made = subprocess.run(["avra", "-o", str(out), "-e", str(directory / "e.hex"),
-                                   str(source)], capture_output=True)
-        else:
-            elf = directory / "gnu.elf"
-            made = subprocess.run(["avr-gcc", "-nostdlib", f"-mmcu={image.mcu}", str(source),
-                                   "-o", str(elf)], capture_output=True)
-            if made.returncode == 0:
-                made = subprocess.run(["avr-objcopy", "-O", "ihex", "-j", ".text", str(elf),
-                                       str(out)], capture_output=True)
-        results.append("yes" if made.returncode == 0 and same_image(want, read_hex(out))
-                       else "NO")
+        done = subprocess.run([kestrow, "-r", "-s", syntax, "-p", image.part,
+                               *input_options(image), str(image.file)], capture_output=True)
+        source = directory / f"listing{suffix}"
+        source.write_bytes(done.stdout)
+        got = assembled(syntax, source, image, directory) if done.returncode == 0 else None
+        results.append("yes" if got is not None and same_image(want, got) else "NO")
     return results
 
 
@@ -713,8 +723,7 @@ def round_trip(kestrow, image, directory):
 
 
 def listing_of(kestrow, image):
-    options = ["-i", "binary"] if image.binary else []
-    done = subprocess.run([kestrow, "-p", image.part, *options, str(image.file)],
+    done = subprocess.run([kestrow, "-p", image.part, *input_options(image), str(image.file)],
                           capture_output=True, timeout=600)
     if done.returncode != 0:
         raise RuntimeError(f"{kestrow} on {image.file}: {done.stderr.decode()}")
