@@ -5,7 +5,6 @@
 // listing assembled back to the image.
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,11 +126,27 @@ RunResult Listing(const std::vector<std::string>& options, const std::string& fi
 // The header's names and their values: "\t\t.equ\tSREG\t=$3F".
 std::map<std::string, unsigned> Definitions(const std::string& listing) {
     std::map<std::string, unsigned> names;
-    static const std::regex equ(R"(^\t\t\.equ\t(\w+)\t=\$([0-9A-F]+)$)");
     std::istringstream lines(listing);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, equ)) names[m[1]] = std::stoul(m[2], nullptr, 16);
+        const std::string equ = "\t\t.equ\t";
+        const std::size_t value = line.find("\t=$");
+        if (line.rfind(equ, 0) == 0 && value != std::string::npos)
+            names[line.substr(equ.size(), value - equ.size())] =
+                static_cast<unsigned>(std::stoul(line.substr(value + 3), nullptr, 16));
+    }
+    return names;
+}
+
+// The names that lines give in a comment after their words, by word address:
+// "; 000C 940C 004D\t; RTC_CNT".
+std::map<unsigned, std::string> CommentNames(const std::string& listing) {
+    std::map<unsigned, std::string> names;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t words = line.find("\t; "), name = line.rfind("\t; ");
+        if (words != std::string::npos && name != words)
+            names[static_cast<unsigned>(std::stoul(line.substr(words + 3), nullptr, 16))] =
+                line.substr(name + 3);
     }
     return names;
 }
@@ -211,14 +226,10 @@ TEST_P(Avr8xListing, AgreesWithAvrObjdumpAndNamesWhatItUses) {
         destinations.push_back(line->second.destination);
     }
     std::map<unsigned, std::string> handled;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        static const std::regex named(R"(; ([0-9A-F]{4}) [0-9A-F ]+\t; (\w+)$)");
-        std::smatch m;
-        if (!std::regex_search(line, m, named)) continue;
-        const auto v = static_cast<unsigned>(std::stoul(m[1], nullptr, 16) / b.vectorWords);
-        ASSERT_LT(v, b.vectors) << line;
-        if (destinations[v] != destinations[1]) handled[v] = m[2];
+    for (const auto& [address, name] : CommentNames(run.out)) {
+        const unsigned v = address / b.vectorWords;
+        ASSERT_LT(v, b.vectors) << name << " at " << address;
+        if (destinations[v] != destinations[1]) handled[v] = name;
     }
     EXPECT_EQ(handled, (std::map<unsigned, std::string>{
                            {0, "RESET"}, {b.rtcVector, "RTC_CNT"}, {b.usartVector, "USART0_RXC"}}));
