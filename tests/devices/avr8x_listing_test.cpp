@@ -168,7 +168,17 @@ std::map<unsigned, std::string> RegisterOperands(
     return operands;
 }
 
-class Avr8xListing : public testing::TestWithParam<Avr8xBuild> {};
+// Each test builds the program for its part.
+class Avr8xListing : public testing::TestWithParam<Avr8xBuild> {
+protected:
+    void SetUp() override {
+        REQUIRE_TOOL(gcc, "avr-gcc");
+        image = Build(dir, GetParam());
+        ASSERT_EQ(image.error, "");
+    }
+    TempDir dir;
+    BuiltImage image;
+};
 
 }  // namespace
 
@@ -176,11 +186,7 @@ class Avr8xListing : public testing::TestWithParam<Avr8xBuild> {};
 // access by a name whose value is the address the instruction holds, SRAM by
 // its address; each vector the program handles by its name.
 TEST_P(Avr8xListing, AgreesWithAvrObjdumpAndNamesWhatItUses) {
-    REQUIRE_TOOL(gcc, "avr-gcc");
     const Avr8xBuild& b = GetParam();
-    TempDir dir;
-    const BuiltImage image = Build(dir, b);
-    ASSERT_EQ(image.error, "");
     const RunResult plain = Listing({"--plain", "-p", b.part}, image.flash);
     ASSERT_EQ(plain.status, 0) << plain.err;
     ExpectAgreesWithObjdump(plain.out, image.elf);
@@ -238,11 +244,7 @@ TEST_P(Avr8xListing, AgreesWithAvrObjdumpAndNamesWhatItUses) {
 // The table that lpm reads is data, the fuses, lock bits and signature follow by
 // their names.
 TEST_P(Avr8xListing, TablesAndFuses) {
-    REQUIRE_TOOL(gcc, "avr-gcc");
     const Avr8xBuild& b = GetParam();
-    TempDir dir;
-    const BuiltImage image = Build(dir, b);
-    ASSERT_EQ(image.error, "");
     const RunResult run = Listing({"-p", b.part}, image.combined);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -256,11 +258,7 @@ TEST_P(Avr8xListing, TablesAndFuses) {
 // as one read with lpm is. Disabled until the flow pass follows ld and ldd into
 // the mapped flash.
 TEST_P(Avr8xListing, DISABLED_ATableReadThroughTheMappedFlashIsData) {
-    REQUIRE_TOOL(gcc, "avr-gcc");
     const Avr8xBuild& b = GetParam();
-    TempDir dir;
-    const BuiltImage image = Build(dir, b);
-    ASSERT_EQ(image.error, "");
     const RunResult run = Listing({"-p", b.part}, image.flash);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\t.db\t0x03, 0x01, 0x04, 0x01, 0x05, 0x09, 0x02, 0x06, 0x00"),
@@ -271,11 +269,7 @@ TEST_P(Avr8xListing, DISABLED_ATableReadThroughTheMappedFlashIsData) {
 // avra knows none of these parts; avr-gcc assembles the GNU listing, plain and
 // readable, to the very image, for the part's own -mmcu or its architecture.
 TEST_P(Avr8xListing, RoundTripThroughAvrGcc) {
-    REQUIRE_TOOL(gcc, "avr-gcc");
     const Avr8xBuild& b = GetParam();
-    TempDir dir;
-    const BuiltImage image = Build(dir, b);
-    ASSERT_EQ(image.error, "");
     const RunResult avra = Listing({"-r", "-p", b.part}, image.combined);
     EXPECT_NE(avra.status, 0);
     EXPECT_NE(avra.err.find("avra does not know the"), std::string::npos) << avra.err;

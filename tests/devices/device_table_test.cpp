@@ -3,7 +3,6 @@
 // datasheets and the AVR instruction set give.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -37,6 +36,15 @@ const Part& Named(const char* name) {
     const Part* part = FindPart(name);
     if (!part) throw std::runtime_error(std::string("no part ") + name);
     return *part;
+}
+
+// The address of a name among a part's I/O or data names; none is -1.
+template <class Definitions>
+long AddressOf(const Definitions& names, const std::string& name) {
+    for (const auto& n : names) {
+        if (n.name && name == n.name) return n.address;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -271,7 +279,7 @@ TEST(PartTable, PartsHaveTheirDatasheetFacts) {
     const struct {
         const char* part;
         const char* name;
-        unsigned address;
+        long address;
     } data[] = {
         {"ATmega328P", "UBRR0H", 0xC5},
         {"ATmega328P", "UDR0", 0xC6},
@@ -290,12 +298,7 @@ TEST(PartTable, PartsHaveTheirDatasheetFacts) {
     };
     for (const auto& d : data) {
         SCOPED_TRACE(std::string(d.part) + " " + d.name);
-        const auto names = Named(d.part).dataNames;
-        const auto at = std::find_if(names.begin(), names.end(), [&](const DataDefinition& n) {
-            return std::string(n.name) == d.name;
-        });
-        ASSERT_NE(at, names.end());
-        EXPECT_EQ(at->address, d.address);
+        EXPECT_EQ(AddressOf(Named(d.part).dataNames, d.name), d.address);
     }
 
     // The AVR8X parts' I/O space: the virtual ports, general purpose registers
@@ -303,7 +306,7 @@ TEST(PartTable, PartsHaveTheirDatasheetFacts) {
     const struct {
         const char* part;
         const char* name;
-        unsigned address;
+        long address;
     } io[] = {
         {"ATmega4809", "VPORTA_DIR", 0x00},  {"ATmega4809", "VPORTF_INTFLAGS", 0x17},
         {"ATmega4809", "GPIO_GPIOR0", 0x1C}, {"ATmega4809", "CPU_CCP", 0x34},
@@ -313,12 +316,7 @@ TEST(PartTable, PartsHaveTheirDatasheetFacts) {
     };
     for (const auto& i : io) {
         SCOPED_TRACE(std::string(i.part) + " " + i.name);
-        const auto names = Named(i.part).io;
-        const auto at = std::find_if(names.begin(), names.end(), [&](const IoDefinition& n) {
-            return n.name && std::string(n.name) == i.name;
-        });
-        ASSERT_NE(at, names.end());
-        EXPECT_EQ(at->address, i.address);
+        EXPECT_EQ(AddressOf(Named(i.part).io, i.name), i.address);
     }
 }
 
