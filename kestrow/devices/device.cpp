@@ -54,9 +54,16 @@ const Part& Named(std::string_view name) {
 }  // namespace
 
 const Part* FindPart(std::string_view nameOrId) {
-    const std::string wanted = Lower(nameOrId);
+    // Letter by letter, without a lower-case copy of every name in the table.
+    const auto same = [&](std::string_view known) {
+        return std::equal(known.begin(), known.end(), nameOrId.begin(), nameOrId.end(),
+                          [](char a, char b) {
+                              return std::tolower(static_cast<unsigned char>(a)) ==
+                                     std::tolower(static_cast<unsigned char>(b));
+                          });
+    };
     for (const Part& part : Parts()) {
-        if (Lower(part.name) == wanted || Lower(part.shortId) == wanted) return &part;
+        if (same(part.name) || same(part.shortId)) return &part;
     }
     return nullptr;
 }

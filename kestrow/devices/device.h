@@ -52,13 +52,19 @@ struct Part {
     // What avr-gcc takes as -mmcu for the part: its name in lower case, or its
     // architecture where avr-gcc does not know the part.
     const char* gnuMcu;
-    // The fuse bytes the part has: 0 (the AT90S parts) to 6 (XMEGA).
+    // The fuse bytes the part has: 0 (the AT90S parts) to 16 (AVR Dx/Ex).
     std::uint8_t fuseBytes;
+    // Fuse byte n by avrdude's name (wdtcfg, bodcfg ... on the AVR8X parts);
+    // empty, or nullptr for a byte, where the family's custom names them.
+    std::span<const char* const> fuseNames;
     // The data address where the flash appears in the data space, for ld and
     // ldd to read it (0x4000 on the reduced core); 0 where it does not. So many
-    // bytes of flash from its start appear there.
+    // bytes of flash appear there, from byte flashInDataFrom of the flash on:
+    // all of it from 0 on most parts, the last 32 KiB on the AVR Dx/Ex of 64
+    // and 128 KiB, whose window shows that section after reset.
     std::uint32_t flashInData;
     std::uint32_t flashInDataBytes;
+    std::uint32_t flashInDataFrom;
     // The boot section sizes the part offers: this many, the smallest of this
     // many bytes, each next one twice the last; a boot section ends at the end
     // of the flash. 0 for a part without.

@@ -16,7 +16,12 @@ The facts come from the tools Debian packages for AVR work, never from memory:
   - the I/O register names at I/O addresses 0x00 to 0x3F: the part's definition file in
     avra's include folder, or avr-libc's I/O header; the names in the data space above
     them, and the interrupt vectors: avr-libc's I/O header (its deprecated SIG_ names
-    left out).
+    left out);
+  - the AVR8X parts (tinyAVR 0/1/2, megaAVR 0, AVR Dx/Ex), which avr-libc 2.0 and avra do
+    not know: the parts facts file's rows of that family, their registers and vectors
+    from the facts files beside it (facts/avr8x-registers.tsv, facts/avr8x-vectors.tsv),
+    the names of their fuse bytes from avrdude's configuration, each checked against
+    avrdude and avr-gcc where these know the part.
 
     make_device_table.py            rewrites the table
     make_device_table.py --check    exits 1 when the committed table differs
@@ -34,13 +39,17 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # the test runs the script in the source tree
 import form_probes  # noqa: E402
-from tool_definitions import (Missing, LibcPart, avra_devices, avrdude_ids,  # noqa: E402
-                          definition_files, gcc_devices, io_from_definition_file, libc_headers)
+from tool_definitions import (Missing, LibcPart, avra_devices, avrdude_entry,  # noqa: E402
+                              avrdude_ids, avrdude_parts, definition_files, gcc_devices,
+                              io_from_definition_file, libc_headers)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE = os.path.join(HERE, "device_table.cpp")
-# The memories of the parts as avrdude tabulates them (see the file's first line).
+# The memories of the parts as avrdude tabulates them, and the register and vector tables
+# of the AVR8X parts (see each file's first line).
 PARTS_FACTS = os.path.join(HERE, "facts", "avr-parts-facts.tsv")
+REGISTER_FACTS = os.path.join(HERE, "facts", "avr8x-registers.tsv")
+VECTOR_FACTS = os.path.join(HERE, "facts", "avr8x-vectors.tsv")
 
 # Where avra 1.4.2 lists a size that the part's datasheet and avr-libc contradict.
 SIZE_CORRECTIONS = {
@@ -81,11 +90,40 @@ HISTORIC_PARTS = {"AT90S8515", "ATmega161"}
 HISTORIC_FAR_TARGET_BITS = 13
 MAX_FAR_TARGET_BITS = 22  # jmp and call carry 22 bits of word address
 
+# The AVR8X parts: the parts facts file's rows of this family.
+AVR8X = "AVR8X (UPDI)"
+# Their series by name: avrdude's entry of the series' common values (the names of the fuse
+# bytes, for the parts that avrdude 7.1 does not list yet), and the data address where the
+# flash appears, from the datasheets' memory maps: the whole flash at 0x8000 on the tinyAVR
+# 0/1/2 (avr-gcc's __AVR_PM_BASE_ADDRESS__) and at 0x4000 on the megaAVR 0 (avrdude's flash
+# offset there, which is the data address), 32 KiB of it at 0x8000 on the AVR Dx/Ex.
+AVR8X_SERIES = [(r"ATtiny", ".avr8x_tiny", 0x8000), (r"ATmega", ".avr8x_mega", 0x4000),
+                (r"AVR\d+D", ".avrdx", 0x8000), (r"AVR\d+E", ".avrex", 0x8000)]
+# The rows that lack some facts take them from the part of their series they were derived
+# from: the ATtiny3214 (no register table) is the ATtiny1614 with twice the flash, the
+# AVR8EA28 and AVR8EA32 (no tables, fuses or SRAM) are the AVR16EA28 and AVR16EA32 with
+# half; their datasheet gives them 1 KiB of SRAM, which ends at 0x7FFF as on every AVR Ex.
+AVR8X_SIBLINGS = {
+    "ATtiny3214": ("ATtiny1614", ["register table"]),
+    "AVR8EA28": ("AVR16EA28", ["register table", "vector table", "vectors", "fuse bytes"]),
+    "AVR8EA32": ("AVR16EA32", ["register table", "vector table", "vectors", "fuse bytes"]),
+}
+AVR8X_CORRECTIONS = {"AVR8EA28": {"SRAM start": "31744"}, "AVR8EA32": {"SRAM start": "31744"}}
+# The AVRxt core of these parts has no des (the AVR instruction set), which avr-as takes
+# for every XMEGA architecture.
+AVRXT_LACKS = {"Des"}
+# The flash above which a part needs elpm.
+LPM_REACH = 0x10000
+# The architectures of the AVR8X parts (see avr8x_family).
+AVR8X_FAMILIES = ["avrxmega2", "avrxmega3", "avrxmega4"]
+
 # The architectures with jmp and call, whose vectors take two words each.
 JMP_FAMILIES = {"avr3", "avr31", "avr35", "avr5", "avr51", "avr6"}
 # XMEGA headers also name the fuse, lock-bit and signature rows, which the NVM controller
 # reads at offsets of their own: no data addresses.
 OTHER_SPACES = ("FUSE_", "LOCKBIT_", "PRODSIGNATURES_")
+# <avr/common.h> names the core's own registers on every part, the header's names aside.
+CORE_REGISTERS = [("SREG", 0x3F), ("SPL", 0x3D), ("SPH", 0x3E)]
 # A data name must not read as a register or an instruction to avra or avr-as.
 REGISTER_NAMES = {"r%d" % n for n in range(32)} | {"x", "y", "z", "xl", "xh", "yl", "yh",
                                                    "zl", "zh"}
@@ -151,7 +189,7 @@ def io_from_libc(part, libc):
     # <avr/common.h> adds the core registers the part headers leave out: SPH only where
     # the stack can pass 0xFF, or on the reduced core (its data space has SRAM from 0x40).
     has_sph = part["ramEnd"] >= 0x100 or part["sramStart"] == 0x40
-    core = [("SREG", 0x3F), ("SPL", 0x3D)] + ([("SPH", 0x3E)] if has_sph else [])
+    core = [c for c in CORE_REGISTERS if c[0] != "SPH" or has_sph]
     return names + [c for c in core if c[0] not in {n for n, _ in names}]
 
 
@@ -166,6 +204,10 @@ def io_names(part, files, libc_of):
             break
     else:
         raise SystemExit("no I/O names for %s" % part["name"])
+    return io_by_address(part, found)
+
+
+def io_by_address(part, found):
     # One name per I/O address: the first the source gives.
     by_address = {}
     for n, a in found:
@@ -205,6 +247,11 @@ def data_names(part, libc, notes):
                 if (low <= byte < high and byte not in by_address
                         and name + suffix not in libc.macros):
                     by_address[byte] = name + suffix
+    return usable_data_names(part, by_address, notes)
+
+
+def usable_data_names(part, by_address, notes):
+    """(name, address) by address, the names that would read as something else left out."""
     names = []
     for address in sorted(by_address):
         if usable_name(by_address[address]):
@@ -236,20 +283,34 @@ def vector_table(part, libc, notes):
     return ["RESET"] + [by_number.get(n) for n in range(1, count)] if count else []
 
 
-def parts_facts():
-    """The rows of the parts facts file by part name: its columns by their headings."""
-    with open(PARTS_FACTS) as f:
+def facts_rows(path):
+    """The rows of a facts file, each with its columns by the headings of the second line."""
+    with open(path) as f:
         lines = [line.rstrip("\n").split("\t") for line in f if line.strip()]
     headings = [h.strip() for h in lines[1]]
     headings[0] = headings[0].lstrip("# ")
-    return {row[0]: dict(zip(headings, row)) for row in lines[2:] if not row[0].startswith("#")}
+    return [dict(zip(headings, row)) for row in lines[2:] if not row[0].startswith("#")]
+
+
+def parts_facts():
+    """The rows of the parts facts file by part name."""
+    return {row["part"]: row for row in facts_rows(PARTS_FACTS)}
+
+
+def facts_tables(path, key):
+    """The rows of a facts file in their order, by the table the `key` column names."""
+    tables = {}
+    for row in facts_rows(path):
+        tables.setdefault(row[key], []).append(row)
+    return tables
 
 
 def boot_sections(part, facts):
     """How many boot section sizes the part offers and the smallest in bytes (each next one
-    twice the last); none where the facts know of no boot section."""
+    twice the last); none where the facts know of no boot section or of no size of it (the
+    AVR8X parts set theirs by a fuse)."""
     row = facts.get(part["name"])
-    if not row or int(row["boot sections"]) <= 0:
+    if not row or int(row["boot sections"]) <= 0 or int(row["smallest boot section bytes"]) <= 0:
         return 0, 0
     return int(row["boot sections"]), int(row["smallest boot section bytes"])
 
@@ -267,12 +328,12 @@ def short_id(name):
 
 
 FAMILY_ORDER = ["AT90S", "AT90C", "ATtiny", "ATmega", "AT90CAN", "AT90PWM", "AT90SCR",
-                "AT90USB", "AT43USB", "AT76C", "AT86RF", "AT94K", "ATA", "ATxmega"]
+                "AT90USB", "AT43USB", "AT76C", "AT86RF", "AT94K", "ATA", "ATxmega", "AVR"]
 
 
 def sort_key(part):
     m = re.fullmatch(r"(ATtiny|ATmega|ATxmega|AT90CAN|AT90PWM|AT90SCR|AT90USB|AT90S|AT90C"
-                     r"|AT43USB|AT76C|AT86RF|AT94K|ATA|\D*)(\d*)(.*)", part["name"])
+                     r"|AT43USB|AT76C|AT86RF|AT94K|ATA|AVR|\D*)(\d*)(.*)", part["name"])
     family = m.group(1)
     rank = FAMILY_ORDER.index(family) if family in FAMILY_ORDER else len(FAMILY_ORDER)
     return (rank, int(m.group(2) or 0), m.group(3))
@@ -341,19 +402,21 @@ def table_source(parts):
         out += ['    {"%s", 0x%04X},' % entry for entry in content]
         out.append("};")
     out.append("")
-    for name, content in shared_arrays(parts, "vectors", "vectors"):
-        out.append("constexpr const char* %s[] = {" % name)
-        out += ["    nullptr," if v is None else '    "%s",' % v for v in content]
-        out.append("};")
+    for field, prefix in (("vectors", "vectors"), ("fuseNames", "fuses")):
+        for name, content in shared_arrays(parts, field, prefix):
+            out.append("constexpr const char* %s[] = {" % name)
+            out += ["    nullptr," if v is None else '    "%s",' % v for v in content]
+            out.append("};")
     out += ["", "}  // namespace", "", "const Part partTable[] = {"]
     for part in parts:
-        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, 0x%X, 0x%X, %d, %d},' % (
+        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, %s, 0x%X, 0x%X, 0x%X, %d, %d},' % (
             part["name"], part["id"], part["flash"], part["eeprom"], part["farBits"],
             part["name"], form_set(part["lacking"]), part["family"],
             "true" if part["avraKnows"] else "false", form_set(part["gnuLacking"]),
             part["sramStart"], part["dataNamesArray"] or "{}", part["vectorWords"],
-            part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"], part["flashInData"],
-            part["flashInDataBytes"], part["bootSections"], part["smallestBoot"]))
+            part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"],
+            part["fuseNamesArray"] or "{}", part["flashInData"], part["flashInDataBytes"],
+            part["flashInDataFrom"], part["bootSections"], part["smallestBoot"]))
     out += ["};", "const std::size_t partCount = std::size(partTable);", "",
             "const FormId probedForms[] = {%s};" % ", ".join("FormId::k" + name
                                                            for name in form_probes.KEYS),
@@ -377,6 +440,16 @@ class Sources:
         self.parts = sorted((set(self.gcc) & set(self.headers)) | set(self.avra))
         self.libc = in_parallel(lambda lower: LibcPart(self.gcc[lower]["mmcu"]),
                                 [p for p in self.parts if p in self.gcc and p in self.headers])
+        self.avr8x = [name for name, row in self.facts.items() if row["family"] == AVR8X]
+        known = {name.lower() for name in self.avr8x} & set(self.parts)
+        if known:
+            raise SystemExit("avr-libc or avra knows the AVR8X parts %s" % sorted(known))
+        self.registers = facts_tables(REGISTER_FACTS, "register table")
+        self.vectors = facts_tables(VECTOR_FACTS, "vector table")
+        # What avr-gcc defines for the AVR8X parts it knows and for their architectures.
+        self.compiler = in_parallel(LibcPart, sorted(
+            {self.gcc[p]["mmcu"] for p in map(str.lower, self.avr8x) if p in self.gcc}
+            | set(AVR8X_FAMILIES)))
 
     def libc_of(self, name):
         return self.libc.get(name.lower())
@@ -412,11 +485,149 @@ def describe(lower, sources, notes):
     part["flashInData"] = libc.number("__AVR_PM_BASE_ADDRESS__") or 0
     part["flashInDataBytes"] = (min(2 * part["flash"], 0x10000 - part["flashInData"])
                                 if part["flashInData"] else 0)
+    part["flashInDataFrom"] = 0
+    part["fuseNames"] = []  # the listing names them by the family's custom
     part["dataNames"] = data_names(part, libc, notes)
     part["id"] = sources.ids.get(lower) or short_id(name)
     part["io"] = header_io(part, io_names(part, sources.files, sources.libc_of))
     part["farBits"] = far_target_bits(part)
     part["bootSections"], part["smallestBoot"] = boot_sections(part, sources.facts)
+    return part
+
+
+def avr8x_family(flash_bytes, mapped_bytes):
+    """avr-gcc's architecture of an AVR8X part, as the releases that know these parts file
+    them: avrxmega3 where the whole flash appears in the data space, else avrxmega2 for the
+    flash that lpm reaches and avrxmega4 beyond it."""
+    if mapped_bytes == flash_bytes:
+        return "avrxmega3"
+    return "avrxmega2" if flash_bytes <= LPM_REACH else "avrxmega4"
+
+
+def check_avr8x_family(part, compiler):
+    """What avr-gcc defines for the architecture and, where it knows the part, for the part
+    must fit: flash in the data space on avrxmega3 alone, elpm beyond lpm's reach, jmp and
+    call with two-word vectors."""
+    flash_bytes = 2 * part["flash"]
+    arch = compiler[part["family"]]
+    if ((arch.number("__AVR_PM_BASE_ADDRESS__") is not None)
+            != (part["flashInDataBytes"] == flash_bytes)):
+        raise SystemExit("%s: avr-gcc's %s and where the flash appears disagree"
+                         % (part["name"], part["family"]))
+    if (arch.number("__AVR_HAVE_ELPM__") == 1) != (flash_bytes > LPM_REACH):
+        raise SystemExit("%s: avr-gcc's %s and elpm disagree" % (part["name"], part["family"]))
+    if part["mmcu"] != part["family"]:
+        own = compiler[part["mmcu"]]
+        if (own.number("__AVR_HAVE_JMP_CALL__") == 1) != (part["vectorWords"] == 2):
+            raise SystemExit("%s: jmp and call disagree with the vectors" % part["name"])
+        if own.number("__AVR_PM_BASE_ADDRESS__") != part["flashInData"]:
+            raise SystemExit("%s: avr-gcc maps the flash elsewhere" % part["name"])
+
+
+def register_bytes(rows):
+    """(name, data address) of every byte of a register table, in its order: a 16-bit
+    register's bytes as NAMEL and NAMEH, a 32-bit one's as NAME0 to NAME3, as avr-libc
+    names them."""
+    found = []
+    for row in rows:
+        name, address, size = row["name"], int(row["data address"], 16), int(row["bytes"])
+        suffixes = {1: [""], 2: ["L", "H"], 4: ["0", "1", "2", "3"]}.get(size)
+        if suffixes is None:
+            raise SystemExit("%s: a register of %d bytes" % (name, size))
+        found += [(name + suffix, address + i) for i, suffix in enumerate(suffixes)]
+    return found
+
+
+def vector_names(rows, count):
+    """The vectors by number: where a vector has several names, the first, as avr-libc's
+    headers give them first; an unused one has none."""
+    names = [row["names"].split("/")[0] for row in rows]
+    if [int(row["index"]) for row in rows] != list(range(count)):
+        raise SystemExit("vector table %s has not the %d vectors of its parts"
+                         % (rows[0]["vector table"], count))
+    return [None if n == "UNUSED" else n for n in names]
+
+
+def fuse_names(entry, count):
+    """avrdude's name of each fuse byte: the first name it gives memory fuseN, None where it
+    gives none."""
+    names = [None] * count
+    for name, memory in entry["memories"].items():
+        m = re.fullmatch(r"fuse(\d+)", memory.get("alias", ""))
+        if m and int(m.group(1)) < count and names[int(m.group(1))] is None:
+            names[int(m.group(1))] = name
+    return names if any(names) else []
+
+
+def avr8x_row(name, facts, notes):
+    """The part's row of the parts facts file, what it lacks taken from its sibling."""
+    row = facts[name]
+    if name in AVR8X_SIBLINGS:
+        sibling, columns = AVR8X_SIBLINGS[name]
+        notes.append("%s takes its %s from %s" % (name, ", ".join(columns), sibling))
+        row = dict(row, **{c: facts[sibling][c] for c in columns})
+    return dict(row, **AVR8X_CORRECTIONS.get(name, {}))
+
+
+def avr8x_memories(part, row, avrdude, mapped_at):
+    """Flash, EEPROM and SRAM, and where the flash appears in the data space; the sizes
+    checked against avrdude's, where it lists the part."""
+    flash_bytes = int(row["flash bytes"])
+    part.update(flash=flash_bytes // 2, eeprom=int(row["EEPROM bytes"]),
+                sramStart=int(row["SRAM start"]))
+    memories = avrdude["memories"] if avrdude else {}
+    for memory, size in (("flash", flash_bytes), ("eeprom", part["eeprom"])):
+        if memory in memories and memories[memory]["size"] != size:
+            raise SystemExit("%s: avrdude's %s has %d bytes, the facts %d"
+                             % (part["name"], memory, memories[memory]["size"], size))
+    # On the parts whose programming interface sees the data space, avrdude reaches the
+    # flash at its data address.
+    offset = memories.get("flash", {}).get("offset", mapped_at)
+    if offset < 0x10000 and offset != mapped_at:
+        raise SystemExit("%s: avrdude's flash at %#x, the datasheet's at %#x"
+                         % (part["name"], offset, mapped_at))
+    # The window of the AVR Dx/Ex shows the last 32 KiB after reset (the reset value of
+    # FLMAP in NVMCTRL.CTRLB selects the last section); the others show all their flash.
+    part["flashInData"] = mapped_at
+    part["flashInDataBytes"] = min(flash_bytes, 0x10000 - mapped_at)
+    part["flashInDataFrom"] = flash_bytes - part["flashInDataBytes"]
+
+
+def describe_avr8x(name, sources, notes):
+    """An AVR8X part's facts but the forms it lacks."""
+    row = avr8x_row(name, sources.facts, notes)
+    lower = name.lower()
+    _, series, mapped_at = next(s for s in AVR8X_SERIES if re.match(s[0], name))
+    avrdude = avrdude_parts().get(lower)
+    if not avrdude:
+        notes.append("%s: avrdude 7.1 does not list it; fuse names of %s" % (name, series))
+    part = {"name": name, "avraKnows": False}
+    avr8x_memories(part, row, avrdude, mapped_at)
+    part["family"] = avr8x_family(2 * part["flash"], part["flashInDataBytes"])
+    gcc = sources.gcc.get(lower)
+    part["mmcu"] = gcc["mmcu"] if gcc else part["family"]
+    if gcc and (gcc["family"], gcc["dataStart"]) != (part["family"], part["sramStart"]):
+        raise SystemExit("%s: avr-gcc's %s with data at %#x, the facts' %s with SRAM at %#x"
+                         % (name, gcc["family"], gcc["dataStart"], part["family"],
+                            part["sramStart"]))
+    # Parts of more than 8 KiB have jmp and call, and vectors of two words.
+    part["vectorWords"] = 2 if part["flash"] > 0x1000 else 1
+    check_avr8x_family(part, sources.compiler)
+    part["vectors"] = vector_names(sources.vectors[row["vector table"]], int(row["vectors"]))
+    part["fuseBytes"] = int(row["fuse bytes"])
+    part["fuseNames"] = fuse_names(avrdude or avrdude_entry(series), part["fuseBytes"])
+    # The registers below 0x40 are the I/O space; the rest up to SRAM are data names.
+    registers = register_bytes(sources.registers[row["register table"]])
+    part["io"] = header_io(part, io_by_address(part, CORE_REGISTERS + registers))
+    by_address = {}
+    for n, a in registers:
+        if io_end(part) <= a < part["sramStart"]:
+            by_address.setdefault(a, n)
+    part["dataNames"] = usable_data_names(part, by_address, notes)
+    part["id"] = sources.ids.get(lower) or short_id(name)
+    part["farBits"] = far_target_bits(part)
+    part["bootSections"], part["smallestBoot"] = boot_sections(part, sources.facts)
+    part["coreLacks"] = AVRXT_LACKS
     return part
 
 
@@ -436,7 +647,8 @@ def probe_forms(parts):
     avra_reference, gnu_reference = form_probes.references(
         avra, {name: gnu[mmcu_of[name]] for name in form_probes.REFERENCE_PARTS})
     for part in parts:
-        part["gnuLacking"] = form_probes.lacking(gnu[part["mmcu"]], gnu_reference)
+        part["gnuLacking"] = (form_probes.lacking(gnu[part["mmcu"]], gnu_reference)
+                              | part.get("coreLacks", set()))
         part["lacking"] = (form_probes.lacking(avra[part["name"]], avra_reference)
                            if part["avraKnows"] else part["gnuLacking"])
 
@@ -447,6 +659,7 @@ def build_table(notes):
         raise SystemExit("the mnemonics %s are missing from MNEMONICS" % sorted(unlisted))
     sources = Sources()
     parts = [describe(lower, sources, notes) for lower in sources.parts]
+    parts += [describe_avr8x(name, sources, notes) for name in sources.avr8x]
     probe_forms(parts)
     check_names(parts)
     return table_source(sorted(parts, key=sort_key))

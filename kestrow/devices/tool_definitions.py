@@ -107,20 +107,51 @@ def libc_headers():
     return headers
 
 
-def avrdude_ids():
-    """avrdude's part ids by the lower-case name its description gives."""
+@functools.cache
+def avrdude_parts():
+    """avrdude's parts by the lower-case name its description gives (its family entries
+    too, by their descriptions): the id and the memories, those of the parent entry first
+    and the part's own merged into them. A memory is a dict of its numbers ("size",
+    "offset") and "alias", the memory it is another name for."""
     try:
         with open(AVRDUDE_CONF) as f:
             text = f.read()
     except FileNotFoundError:
         raise Missing("avrdude is not installed")
-    ids = {}
+    parts, by_id = {}, {}
     for entry in re.split(r"\npart\b", text)[1:]:
+        entry = entry.split("\n;", 1)[0]  # a part ends with a ';' alone at the line start
         desc = re.search(r'\bdesc\s*=\s*"([^"]*)"', entry)
         part_id = re.search(r'\bid\s*=\s*"([^"]*)"', entry)
-        if desc and part_id:
-            ids.setdefault(desc.group(1).lower(), part_id.group(1))
-    return ids
+        if not desc or not part_id:
+            continue
+        parent = re.match(r'\s*parent\s+"([^"]+)"', entry)
+        memories = {name: dict(memory) for name, memory in
+                    (by_id[parent.group(1)]["memories"] if parent else {}).items()}
+        for name, body in re.findall(r'\n\s*memory\s+"(\w+)"(.*?)\n\s*;', entry, re.S):
+            memory = memories.setdefault(name, {})
+            alias = re.search(r'\balias\s+"(\w+)"', body)
+            if alias:
+                memory["alias"] = alias.group(1)
+            for field, value in re.findall(r"\b(size|offset)\s*=\s*(0x[0-9a-fA-F]+|\d+)", body):
+                memory[field] = int(value, 0)
+        part = {"id": part_id.group(1), "memories": memories}
+        by_id.setdefault(part["id"], part)
+        parts.setdefault(desc.group(1).lower(), part)
+    return parts
+
+
+def avrdude_ids():
+    """avrdude's part ids by the lower-case name its description gives."""
+    return {desc: part["id"] for desc, part in avrdude_parts().items()}
+
+
+def avrdude_entry(part_id):
+    """avrdude's entry of that id (a family's common values: ".avrdx")."""
+    for part in avrdude_parts().values():
+        if part["id"] == part_id:
+            return part
+    raise SystemExit("avrdude has no entry %s" % part_id)
 
 
 class LibcPart:

@@ -32,6 +32,7 @@ char* Append(char* out, std::string_view text) {
 
 // The name of fuse byte n as device programmers call it.
 std::string FuseName(const Part& part, unsigned n) {
+    if (n < part.fuseNames.size() && part.fuseNames[n]) return part.fuseNames[n];
     if (!part.Xmega() && !part.ReducedCore() && n < 3) return std::string(1, "lhe"[n]) + "fuse";
     if (part.ReducedCore() && n == 0) return "fuse";
     return "fuse" + std::to_string(n);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "listing_support.h"
+#include "objdump_agreement.h"
 #include "support.h"
 #include "support/avr_gcc.h"
 
@@ -80,21 +81,6 @@ TEST(AvrGccListing, ABootloaderAtItsRealAddress) {
     EXPECT_NE(RunProgram({kestrow, image.flash, "M"}).out.find(".eseg"), std::string::npos);
 }
 
-namespace {
-
-// One name for the names a word has: avr-objdump and the listing choose
-// differently among aliases (clr for eor with equal registers, brcs for brlo).
-std::string Canonical(const std::string& mnemonic) {
-    static const std::map<std::string, std::string> names = {
-        {".word", "unknown"}, {"brcs", "brlo"}, {"brcc", "brsh"}, {"clr", "eor"},
-        {"tst", "and"},       {"lsl", "add"},   {"rol", "adc"},   {"ser", "ldi"},
-    };
-    const auto other = names.find(mnemonic);
-    return other == names.end() ? mnemonic : other->second;
-}
-
-}  // namespace
-
 // One build for a part of each family, listed whole and compared with
 // avr-objdump word by word: the same instruction at every address, with the
 // same length and destination.
@@ -121,17 +107,7 @@ TEST(AvrGccListing, EveryFamilyAgreesWithAvrObjdump) {
         ASSERT_EQ(image.error, "");
         const RunResult run = RunProgram({kestrow, "--plain", "-p", b.part, image.flash});
         ASSERT_EQ(run.status, 0) << run.err;
-        const auto listed = ListedInstructions(run.out);
-        const auto dumped = ObjdumpInstructions(image.elf);
-        ASSERT_FALSE(dumped.empty());
-        for (const auto& [address, want] : dumped) {
-            SCOPED_TRACE(address);
-            const auto got = listed.find(address);
-            ASSERT_NE(got, listed.end()) << "no line at " << address << " for " << want.mnemonic;
-            EXPECT_EQ(Canonical(got->second.mnemonic), Canonical(want.mnemonic)) << want.operands;
-            EXPECT_EQ(got->second.words, want.words);
-            EXPECT_EQ(got->second.destination, want.destination) << want.mnemonic;
-        }
+        ExpectAgreesWithObjdump(run.out, image.elf);
     }
 }
 

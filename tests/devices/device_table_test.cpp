@@ -3,7 +3,6 @@
 // datasheets and the AVR instruction set give.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -11,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "device.h"
 #include "registry.h"
@@ -38,6 +38,15 @@ const Part& Named(const char* name) {
     return *part;
 }
 
+// The address of a name among a part's I/O or data names; none is -1.
+template <class Definitions>
+long AddressOf(const Definitions& names, const std::string& name) {
+    for (const auto& n : names) {
+        if (n.name && name == n.name) return n.address;
+    }
+    return -1;
+}
+
 }  // namespace
 
 TEST(PartTable, EveryEntryIsWhole) {
@@ -45,7 +54,8 @@ TEST(PartTable, EveryEntryIsWhole) {
         "avr1",      "avr2",      "avr25",     "avr3",      "avr31",     "avr35",
         "avr4",      "avr5",      "avr51",     "avr6",      "avrxmega2", "avrxmega3",
         "avrxmega4", "avrxmega5", "avrxmega6", "avrxmega7", "avrtiny"};
-    // The architectures with jmp and call, whose vectors are two words each.
+    // The architectures with jmp and call, whose vectors are two words each; the
+    // XMEGA architectures' AVR8X parts of 8 KiB and less have neither.
     const std::set<std::string> jmpFamilies = {"avr3",      "avr31",     "avr35",     "avr5",
                                                "avr51",     "avr6",      "avrxmega2", "avrxmega3",
                                                "avrxmega4", "avrxmega5", "avrxmega6", "avrxmega7"};
@@ -74,7 +84,9 @@ TEST(PartTable, EveryEntryIsWhole) {
         EXPECT_TRUE(ioNames.count("SREG")) << "every AVR has its status register at 0x3F";
 
         ASSERT_TRUE(families.count(part.family)) << part.family;
-        EXPECT_EQ(part.vectorWords, jmpFamilies.count(part.family) ? 2 : 1);
+        const bool jmp =
+            jmpFamilies.count(part.family) && !(part.Xmega() && part.flashWords <= 4096);
+        EXPECT_EQ(part.vectorWords, jmp ? 2 : 1);
         if (!part.vectors.empty()) {
             ASSERT_NE(part.vectors[0], nullptr);
             EXPECT_STREQ(part.vectors[0], "RESET");
@@ -91,9 +103,15 @@ TEST(PartTable, EveryEntryIsWhole) {
         if (!part.avraKnows) {
             EXPECT_EQ(part.lacking, part.gnuLacking);
         }
+        // The flash seen in the data space lies within both.
+        EXPECT_LE(part.flashInDataFrom + part.flashInDataBytes, 2 * part.flashWords);
+        EXPECT_LE(part.flashInData + part.flashInDataBytes, 0x10000u);
+        EXPECT_EQ(part.flashInData == 0, part.flashInDataBytes == 0);
+        EXPECT_TRUE(part.fuseNames.empty() || part.fuseNames.size() == part.fuseBytes);
     }
-    // Every part that both avr-libc and avr-gcc know, and the four more that avra lists.
-    EXPECT_EQ(names.size(), 261u);
+    // Every part that both avr-libc and avr-gcc know, the four more that avra lists,
+    // and the 98 AVR8X parts.
+    EXPECT_EQ(names.size(), 359u);
 }
 
 TEST(PartTable, TheHistoricPartsKeepTheHistoricFacts) {
@@ -207,6 +225,14 @@ TEST(PartTable, PartsHaveTheirDatasheetFacts) {
         // 128 KiB and 8 KiB of boot section.
         {"ATxmega128A4U", "avrxmega7", 69632, 2048, 0x2000, 127, 2},
         {"ATxmega384C3", "avrxmega6", 200704, 4096, 0x2000, 127, 2},
+        // The AVR8X parts: one-word vectors up to 8 KiB, avrxmega3 where the data
+        // space shows the whole flash, avrxmega2 and avrxmega4 beyond it.
+        {"ATtiny817", "avrxmega3", 4096, 128, 0x3E00, 26, 1},
+        {"ATtiny1614", "avrxmega3", 8192, 256, 0x3800, 31, 2},
+        {"ATmega4809", "avrxmega3", 24576, 256, 0x2800, 40, 2},
+        {"AVR32DA28", "avrxmega3", 16384, 512, 0x7000, 41, 2},
+        {"AVR64DD32", "avrxmega2", 32768, 256, 0x6000, 36, 2},
+        {"AVR128DA48", "avrxmega4", 65536, 512, 0x4000, 58, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,9 +251,19 @@ TEST(PartTable, PartsHaveTheirDatasheetFacts) {
         unsigned number;
         const char* name;
     } vectors[] = {
-        {"ATmega328P", 16, "TIMER0_OVF"}, {"ATmega328P", 18, "USART_RX"},
-        {"ATmega2560", 25, "USART0_RX"},  {"ATtiny85", 1, "INT0"},
-        {"ATtiny10", 4, "TIM0_OVF"},      {"ATxmega128A4U", 1, "OSC_OSCF"},
+        {"ATmega328P", 16, "TIMER0_OVF"},
+        {"ATmega328P", 18, "USART_RX"},
+        {"ATmega2560", 25, "USART0_RX"},
+        {"ATtiny85", 1, "INT0"},
+        {"ATtiny10", 4, "TIM0_OVF"},
+        {"ATxmega128A4U", 1, "OSC_OSCF"},
+        {"ATtiny1614", 6, "RTC_CNT"},
+        {"ATtiny1614", 27, "USART0_RXC"},
+        {"ATmega4809", 17, "USART0_RXC"},
+        {"AVR128DA48", 19, "USART0_RXC"},
+        // Of the names of one vector the first: split mode's before normal mode's.
+        {"ATmega4809", 7, "TCA0_LUNF"},
+        {"ATmega4809", 9, "TCA0_CMP0"},
     };
     for (const auto& v : vectors) {
         SCOPED_TRACE(std::string(v.part) + " vector " + std::to_string(v.number));
@@ -236,24 +272,104 @@ TEST(PartTable, PartsHaveTheirDatasheetFacts) {
         ASSERT_NE(part.vectors[v.number], nullptr);
         EXPECT_STREQ(part.vectors[v.number], v.name);
     }
+    // The 14-pin ATtiny1614 has no port C, whose vector its larger siblings use.
+    ASSERT_GT(Named("ATtiny1614").vectors.size(), 5u);
+    EXPECT_EQ(Named("ATtiny1614").vectors[5], nullptr);
 
     const struct {
         const char* part;
         const char* name;
-        unsigned address;
+        long address;
     } data[] = {
-        {"ATmega328P", "UBRR0H", 0xC5},        {"ATmega328P", "UDR0", 0xC6},
-        {"ATmega328P", "TCCR1A", 0x80},        {"ATmega2560", "UDR3", 0x136},
-        {"ATxmega128A4U", "PORTA_DIR", 0x600}, {"ATxmega128A4U", "CLK_CTRL", 0x40},
+        {"ATmega328P", "UBRR0H", 0xC5},
+        {"ATmega328P", "UDR0", 0xC6},
+        {"ATmega328P", "TCCR1A", 0x80},
+        {"ATmega2560", "UDR3", 0x136},
+        {"ATxmega128A4U", "PORTA_DIR", 0x600},
+        {"ATxmega128A4U", "CLK_CTRL", 0x40},
+        {"ATtiny1614", "PORTA_DIR", 0x400},
+        {"ATmega4809", "RSTCTRL_RSTFR", 0x40},
+        // A 16-bit register by its bytes, a 32-bit one too; of the timer's two
+        // modes the names of the one the table gives first.
+        {"ATmega4809", "USART0_BAUDL", 0x808},
+        {"ATmega4809", "USART0_BAUDH", 0x809},
+        {"AVR128DA48", "NVMCTRL_ADDR2", 0x100A},
+        {"ATmega4809", "TCA0_CNTH", 0xA21},
     };
     for (const auto& d : data) {
         SCOPED_TRACE(std::string(d.part) + " " + d.name);
-        const auto names = Named(d.part).dataNames;
-        const auto at = std::find_if(names.begin(), names.end(), [&](const DataDefinition& n) {
-            return std::string(n.name) == d.name;
-        });
-        ASSERT_NE(at, names.end());
-        EXPECT_EQ(at->address, d.address);
+        EXPECT_EQ(AddressOf(Named(d.part).dataNames, d.name), d.address);
+    }
+
+    // The AVR8X parts' I/O space: the virtual ports, general purpose registers
+    // and the core's registers, SREG, SPL and SPH as on every part.
+    const struct {
+        const char* part;
+        const char* name;
+        long address;
+    } io[] = {
+        {"ATmega4809", "VPORTA_DIR", 0x00},  {"ATmega4809", "VPORTF_INTFLAGS", 0x17},
+        {"ATmega4809", "GPIO_GPIOR0", 0x1C}, {"ATmega4809", "CPU_CCP", 0x34},
+        {"ATmega4809", "SPL", 0x3D},         {"ATmega4809", "SREG", 0x3F},
+        {"AVR128DA48", "GPR_GPR3", 0x1F},    {"AVR128DA48", "CPU_RAMPZ", 0x3B},
+        {"AVR128DA48", "SPH", 0x3E},
+    };
+    for (const auto& i : io) {
+        SCOPED_TRACE(std::string(i.part) + " " + i.name);
+        EXPECT_EQ(AddressOf(Named(i.part).io, i.name), i.address);
+    }
+}
+
+// Where the flash appears in the data space, for ld and ldd: all of it on the
+// reduced core, the tinyAVR and the megaAVR 0; on the AVR Dx/Ex a window of
+// 32 KiB at 0x8000 that shows the last section after reset.
+TEST(PartTable, FlashInTheDataSpace) {
+    const struct {
+        const char* part;
+        unsigned at, bytes, from;
+    } cases[] = {
+        {"ATmega328P", 0, 0, 0},
+        {"ATtiny10", 0x4000, 1024, 0},
+        {"ATtiny1614", 0x8000, 16384, 0},
+        {"ATtiny3227", 0x8000, 32768, 0},
+        {"ATmega4809", 0x4000, 49152, 0},
+        {"AVR32DA28", 0x8000, 32768, 0},
+        {"AVR64DD32", 0x8000, 32768, 32768},
+        {"AVR128DA48", 0x8000, 32768, 98304},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        const Part& part = Named(c.part);
+        EXPECT_EQ(part.flashInData, c.at);
+        EXPECT_EQ(part.flashInDataBytes, c.bytes);
+        EXPECT_EQ(part.flashInDataFrom, c.from);
+    }
+}
+
+// The AVR8X parts' fuse bytes by the names avrdude gives them; the others keep
+// the names of their family (see the listing's fuse comments).
+TEST(PartTable, FuseNames) {
+    const struct {
+        const char* part;
+        std::vector<std::string> names;  // "" where there is none
+    } cases[] = {
+        {"ATtiny1614",
+         {"wdtcfg", "bodcfg", "osccfg", "", "tcd0cfg", "syscfg0", "syscfg1", "append", "bootend",
+          ""}},
+        {"ATmega4809",
+         {"wdtcfg", "bodcfg", "osccfg", "", "tcd0cfg", "syscfg0", "syscfg1", "append", "bootend",
+          ""}},
+        {"AVR128DA48",
+         {"wdtcfg", "bodcfg", "osccfg", "", "tcd0cfg", "syscfg0", "syscfg1", "codesize", "bootsize",
+          "", "", "", "", "", "", ""}},
+        {"ATmega328P", {}},
+        {"ATxmega128A4U", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        std::vector<std::string> names;
+        for (const char* name : Named(c.part).fuseNames) names.push_back(name ? name : "");
+        EXPECT_EQ(names, c.names);
     }
 }
 
@@ -285,6 +401,14 @@ TEST(PartTable, EachCoreLacksItsForms) {
         {"ATtiny10", FormId::kLdsReduced, false, false},
         {"ATtiny10", FormId::kLds, true, true},
         {"ATtiny10", FormId::kAdiw, true, true},
+        // The AVRxt core of the AVR8X parts: no des, though avr-as takes it for the
+        // architecture, nor the read-modify-write forms; spm Z+ and elpm it has.
+        {"ATtiny1614", FormId::kDes, true, true},
+        {"ATtiny1614", FormId::kXch, true, true},
+        {"ATtiny1614", FormId::kSpmZPlus, false, false},
+        {"ATtiny1614", FormId::kLdsReduced, true, true},
+        {"AVR128DA48", FormId::kElpmZPlus, false, false},
+        {"AVR128DA48", FormId::kLat, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " " + formNames[static_cast<std::size_t>(c.form)]);

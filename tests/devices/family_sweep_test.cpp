@@ -37,6 +37,13 @@ const Family kFamilies[] = {
     {"ATxmega128A4U",
      1699 - 17 - 4 * 32,
      {{"Des", 16}, {"SpmZPlus", 1}, {"Xch", 32}, {"Las", 32}, {"Lac", 32}, {"Lat", 32}}},
+    // The AVRxt core of the AVR8X parts has spm Z+ alone: avrxmega3 for the tinyAVR
+    // and the megaAVR 0, avrxmega2 and avrxmega4 for the AVR Dx.
+    {"ATtiny817", 1698, {{"SpmZPlus", 1}}},
+    {"ATtiny1614", 1698, {{"SpmZPlus", 1}}},
+    {"ATmega4809", 1698, {{"SpmZPlus", 1}}},
+    {"AVR64DD32", 1698, {{"SpmZPlus", 1}}},
+    {"AVR128DA48", 1698, {{"SpmZPlus", 1}}},
 };
 
 }  // namespace

@@ -216,6 +216,12 @@ TEST(Options, ShapesOfTheCommandLine) {
          "listing is for avr-gcc, which does\n",
          failed},
         {{"-r", "-s", "gnu", "-p", "x128a4u", hex}, "", "", 0},
+        {{"-r", "-p", "m4809", hex},
+         "",
+         "kestrow: --round-trip: avra does not know the ATmega4809; with --syntax=gnu the "
+         "listing is for avr-gcc, which does\n",
+         failed},
+        {{"-r", "-s", "gnu", "-p", "t1614", hex}, "", "", 0},
         // Information, on standard output, exit 0.
         {{"-V"}, "kestrow 2.04Beta\n", "", 0},
         {{"--version"}, "kestrow 2.04Beta\n", "", 0},
@@ -273,7 +279,11 @@ TEST(Options, HelpAndPartListing) {
     EXPECT_NE(parts.out.find("\nATxmega384C3    x384c3      200704  4096 avrxmega6 127\n"),
               std::string::npos);
     EXPECT_EQ(parts.out.rfind("AT90S1200       1200           512    64 avr1        4\n", 0), 0u);
-    EXPECT_EQ(std::count(parts.out.begin(), parts.out.end(), '\n'), 261);
+    EXPECT_NE(parts.out.find("\nATmega4809      m4809        24576   256 avrxmega3  40\n"),
+              std::string::npos);
+    EXPECT_NE(parts.out.find("\nAVR128DA48      avr128da48   65536   512 avrxmega4  58\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(parts.out.begin(), parts.out.end(), '\n'), 359);
 }
 
 TEST(Options, MessagesGoToStandardErrorAndNothingToStandardOutput) {
@@ -425,6 +435,20 @@ TEST(Options, FuseBytesBeyondThePartsAreLeftOut) {
          "fuse6",
          "kestrow: warning: fuse bytes at 0x820006 to 0x820006 are given, the ATxmega128A4U has "
          "6; they are left out\n"},
+        // The AVR8X parts by avrdude's names, a byte it does not name by its number.
+        {"t1614",
+         {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A},
+         ";\twdtcfg\t0x10\n;\tbodcfg\t0x11\n;\tosccfg\t0x12\n;\tfuse3\t0x13\n"
+         ";\ttcd0cfg\t0x14\n;\tsyscfg0\t0x15\n;\tsyscfg1\t0x16\n;\tappend\t0x17\n"
+         ";\tbootend\t0x18\n;\tfuse9\t0x19\n;-",
+         "fuse10",
+         "kestrow: warning: fuse bytes at 0x82000A to 0x82000A are given, the ATtiny1614 has 10; "
+         "they are left out\n"},
+        {"avr128da48",
+         {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29},
+         ";\tsyscfg1\t0x26\n;\tcodesize\t0x27\n;\tbootsize\t0x28\n;\tfuse9\t0x29\n;-",
+         "append",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " " + std::to_string(c.fuses.size()));

@@ -34,7 +34,7 @@ Image ReadImage(const std::string& hexFile, std::uint32_t flashBytes) {
             image.flash[address] = value;
         else if (address < 0x10000)
             image.eeprom[address - flashBytes] = value;
-        else
+        else if (address < 0x820000)  // the fuses and what follows them no listing assembles
             image.eeprom[address - 0x810000] = value;
     }
     return image;

@@ -21,7 +21,8 @@ inline std::uint32_t FlashBytes(char device) {
 }
 
 // The bytes of a HEX file as kestrow takes them for a part with `flashBytes`
-// of flash: flash below, EEPROM above it and at 0x810000 (avr-gcc's place).
+// of flash: flash below, EEPROM above it and at 0x810000 (avr-gcc's place);
+// the fuses, lock bits and signature from 0x820000 on are left out.
 // The file is read by the tests' own reader; a fault in it fails the test.
 Image ReadImage(const std::string& hexFile, std::uint32_t flashBytes);
 

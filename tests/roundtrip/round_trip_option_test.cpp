@@ -356,6 +356,13 @@ const GnuSweep kGnuSweeps[] = {
     {{"ATxmega128A4U", 69632, "shuffled"}, "atxmega128a4u"},  // avrxmega7
     {{"ATxmega128A4U", 69632, "top"}, "atxmega128a4u"},
     {{"ATtiny10", 512, "shuffled"}, "attiny10"},  // avrtiny
+    // The AVR8X parts: avr-gcc knows the ATtiny1614 and ATtiny817, and the
+    // architectures of the rest.
+    {{"ATtiny1614", 8192, "shuffled"}, "attiny1614"},  // avrxmega3, tinyAVR
+    {{"ATtiny817", 4096, "top"}, "attiny817"},         // one-word vectors
+    {{"ATmega4809", 24576, "shuffled"}, "avrxmega3"},  // megaAVR 0
+    {{"AVR64DD32", 32768, "shuffled"}, "avrxmega2"},   // AVR Dx
+    {{"AVR128DA48", 65536, "shuffled"}, "avrxmega4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweeps, GnuSweepRoundTrip, testing::ValuesIn(kGnuSweeps),
