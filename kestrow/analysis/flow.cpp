@@ -440,7 +440,7 @@ private:
     // A read through the data space, where the reduced core sees its flash.
     void MarkMappedRead(std::uint32_t dataAddress) {
         if (dataAddress >= in_.flashInData && dataAddress - in_.flashInData < in_.flashInDataBytes)
-            MarkRead(dataAddress - in_.flashInData);
+            MarkRead(in_.flashInDataFrom + dataAddress - in_.flashInData);
     }
     // The .data initial values: data, and the code addresses among them
     // (vtables, pointers to functions) name routines.
@@ -483,8 +483,10 @@ private:
                 if (effect == Effect::kLpmPlus) return InitialValues(t.Z(), bound - start);
                 if (effect == Effect::kElpmPlus)
                     return InitialValues(t.rampz << 16 | t.Z(), bound - start);
-                if (line.form == FormId::kLdZPlus && t.Z() >= in_.flashInData)
-                    return InitialValues(t.Z() - in_.flashInData, bound - start);
+                if (line.form == FormId::kLdZPlus && t.Z() >= in_.flashInData &&
+                    t.Z() - in_.flashInData < in_.flashInDataBytes)
+                    return InitialValues(in_.flashInDataFrom + t.Z() - in_.flashInData,
+                                         bound - start);
             }
             if (pointer == 28 && line.target >= 0 && IsTableJump(line.target)) {
                 const std::uint32_t low = std::min(start, bound), high = std::max(start, bound);

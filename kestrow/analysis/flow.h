@@ -35,8 +35,9 @@ struct FlowInput {
     std::uint32_t vectorWords = 1;        // per interrupt vector
     std::vector<std::uint32_t> entries;   // the vector slots and the starts of blocks
     std::span<const VectorTable> tables;  // no code address names a slot but the first
-    // Where the data space shows the flash (the reduced core reads it with ld).
-    std::uint32_t flashInData = 0, flashInDataBytes = 0;
+    // Where the data space shows the flash (the reduced core and the AVR8X parts
+    // read it with ld), how much of it, and from which byte of the flash on.
+    std::uint32_t flashInData = 0, flashInDataBytes = 0, flashInDataFrom = 0;
 };
 
 struct FlowResult {

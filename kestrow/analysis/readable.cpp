@@ -38,6 +38,7 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
     in.vectorWords = shape.vectorWords;
     in.flashInData = shape.flashInData;
     in.flashInDataBytes = shape.flashInDataBytes;
+    in.flashInDataFrom = shape.flashInDataFrom;
     in.tables = found.vectorTables;
     in.entries = code.blocks;
     for (const VectorTable& table : code.tables) {

@@ -35,6 +35,7 @@ struct FirmwareShape {
     std::uint32_t smallestBootBytes;  // its smallest boot section; each next one twice the size
     std::uint32_t flashInData;        // where the data space shows the flash
     std::uint32_t flashInDataBytes;
+    std::uint32_t flashInDataFrom;
 };
 
 // Follows the flow from the starts of the blocks of code and their vector tables

@@ -139,7 +139,8 @@ bool Disassembler::Run(const std::string& name) {
                                  .bootSections = part_.bootSections,
                                  .smallestBootBytes = part_.smallestBootBytes,
                                  .flashInData = part_.flashInData,
-                                 .flashInDataBytes = part_.flashInDataBytes});
+                                 .flashInDataBytes = part_.flashInDataBytes,
+                                 .flashInDataFrom = part_.flashInDataFrom});
     } else {
         found.lines = DecodeImage(decode);
     }

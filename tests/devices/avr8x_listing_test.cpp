@@ -255,15 +255,15 @@ TEST_P(Avr8xListing, TablesAndFuses) {
 }
 
 // Read with ld through the flash that the data space shows, the table is data
-// as one read with lpm is. Disabled until the flow pass follows ld and ldd into
-// the mapped flash.
-TEST_P(Avr8xListing, DISABLED_ATableReadThroughTheMappedFlashIsData) {
+// as one read with lpm is, and the row where the code reads it has its label.
+TEST_P(Avr8xListing, ATableReadThroughTheMappedFlashIsData) {
     const Avr8xBuild& b = GetParam();
     const RunResult run = Listing({"-p", b.part}, image.flash);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("\t.db\t0x03, 0x01, 0x04, 0x01, 0x05, 0x09, 0x02, 0x06, 0x00"),
-              std::string::npos)
-        << run.out;
+    const std::size_t row =
+        run.out.find("\t.db\t0x03, 0x01, 0x04, 0x01, 0x05, 0x09, 0x02, 0x06, 0x00");
+    ASSERT_NE(row, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.compare(run.out.rfind('\n', row) + 1, 3, "avr"), 0) << run.out;
 }
 
 // avra knows none of these parts; avr-gcc assembles the GNU listing, plain and
