@@ -22,6 +22,7 @@ const Part& DeviceLetterPart(const std::string& device) {
 
 struct Options {
     bool help = false, version = false, listParts = false, roundTrip = false, plain = false;
+    bool cycles = false;
     bool partGiven = false;
     std::string partName;
     const Syntax* syntax = &AvraSyntax();
@@ -52,6 +53,7 @@ constexpr OptionEntry optionTable[] = {
      }},
     {"round-trip", 'r', nullptr, [](Options& o, const std::string&) { o.roundTrip = true; }},
     {"plain", 0, nullptr, [](Options& o, const std::string&) { o.plain = true; }},
+    {"cycles", 0, nullptr, [](Options& o, const std::string&) { o.cycles = true; }},
     {"syntax", 's', "SYNTAX",
      [](Options& o, const std::string& v) {
          o.syntax = FindSyntax(v);
@@ -233,6 +235,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.settings.roundTrip = o.roundTrip;
         line.settings.syntax = o.syntax;
         line.settings.readable = !o.plain;
+        line.settings.cycles = o.cycles;
         line.settings.inputFormat = o.inputFormat.value_or(InputFormat::kAuto);
         line.hexFile = o.positional[0];
         if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);

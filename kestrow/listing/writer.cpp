@@ -14,6 +14,7 @@
 #include "naming.h"
 #include "output.h"
 #include "registry.h"
+#include "timing_text.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ public:
           part_(*in.part),
           syntax_(*in.syntax),
           naming_(*in.labels, *in.part, in.syntax->addressUnit, in.readable),
+          timing_(TimingOfPart(*in.part)),
           out_(file) {}
 
     void Write() {
@@ -138,6 +140,11 @@ private:
         // Each line of the vector table says in its comment which vector it is.
         if (const char* vector = VectorName(entry.address)) {
             at = Append(Append(at - 1, "\t; "), vector);
+            *at++ = '\n';
+        }
+        // Then what it costs; the catch-all's words are no instruction.
+        if (in_.cycles && line.form != FormId::kUnknown) {
+            at = WriteTiming(at - 1, line, timing_, Word(line.address + 1));
             *at++ = '\n';
         }
         return at;
@@ -252,6 +259,7 @@ private:
     const Part& part_;
     const Syntax& syntax_;
     ListingNaming naming_;
+    PartTiming timing_;
     Output out_;
     struct {
         bool labelled = false, called = false;
