@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -53,7 +54,6 @@ constexpr OptionEntry optionTable[] = {
      }},
     {"round-trip", 'r', nullptr, [](Options& o, const std::string&) { o.roundTrip = true; }},
     {"plain", 0, nullptr, [](Options& o, const std::string&) { o.plain = true; }},
-    {"cycles", 0, nullptr, [](Options& o, const std::string&) { o.cycles = true; }},
     {"syntax", 's', "SYNTAX",
      [](Options& o, const std::string& v) {
          o.syntax = FindSyntax(v);
@@ -62,6 +62,7 @@ constexpr OptionEntry optionTable[] = {
     {"list-parts", 0, nullptr, [](Options& o, const std::string&) { o.listParts = true; }},
     {"help", 'h', nullptr, [](Options& o, const std::string&) { o.help = true; }},
     {"version", 'V', nullptr, [](Options& o, const std::string&) { o.version = true; }},
+    {"cycles", 0, nullptr, [](Options& o, const std::string&) { o.cycles = true; }},
 };
 
 const OptionEntry* ByLetter(char letter) {
@@ -76,6 +77,7 @@ const OptionEntry* ByLetter(char letter) {
 // of standard input.
 Options ParseOptions(const std::vector<std::string>& arguments) {
     std::vector<LongOptionName> longNames;
+    longNames.reserve(std::size(optionTable));
     for (const OptionEntry& option : optionTable) longNames.push_back({option.name});
     Options o;
     std::size_t i = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "data_text.h"
@@ -56,8 +57,9 @@ public:
           part_(*in.part),
           syntax_(*in.syntax),
           naming_(*in.labels, *in.part, in.syntax->addressUnit, in.readable),
-          timing_(TimingOfPart(*in.part)),
-          out_(file) {}
+          out_(file) {
+        if (in.cycles) timing_.emplace(*in.part);
+    }
 
     void Write() {
         std::vector<const DataDefinition*> names;
@@ -67,8 +69,25 @@ public:
             }
         }
         WriteHeader(out_, part_, syntax_, names);
-        // A separator follows every ret and reti and stands before every called
-        // routine; where both meet, one does.
+        // Called through a pointer, each loop stays a function of its own: the
+        // compiler lays out the untimed one worse when both are merged into Write.
+        const auto writeEntries =
+            in_.cycles ? &Writer::WriteEntries<true> : &Writer::WriteEntries<false>;
+        const bool afterReturn = (this->*writeEntries)();
+        if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
+        if (in_.eeprom) WriteDataBlock(*in_.eeprom);
+        WriteOtherMemories();
+        out_.Write("\n");
+        out_.WriteLine(syntax_.footer);
+    }
+
+private:
+    // The entries, and whether the last returns. A separator follows every ret
+    // and reti and stands before every called routine; where both meet, one
+    // does. Timed: each instruction also says its cycles and flags, decided once
+    // for the listing instead of on every line.
+    template <bool Timed>
+    bool WriteEntries() {
         bool afterReturn = false;
         for (const Entry& entry : in_.entries) {
             // The label in front of the entry: a called routine's is a "sub" label.
@@ -78,17 +97,12 @@ public:
             char* at = out_.Room();
             if (afterReturn || called) at = Append(at, separator);
             prefix_ = {labelled, called};
-            out_.Commit(WriteEntry(at, entry));
+            out_.Commit(WriteEntry<Timed>(at, entry));
             afterReturn = entry.returns;
         }
-        if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
-        if (in_.eeprom) WriteDataBlock(*in_.eeprom);
-        WriteOtherMemories();
-        out_.Write("\n");
-        out_.WriteLine(syntax_.footer);
+        return afterReturn;
     }
 
-private:
     // The separator line and its line feed, written at once.
     static constexpr std::array<char, sizeof ruleLine> separatorLine = [] {
         std::array<char, sizeof ruleLine> line{};
@@ -115,10 +129,11 @@ private:
     }
 
     // Each entry is written at `at`, in the room of a line, and returns its end.
+    template <bool Timed>
     char* WriteEntry(char* at, const Entry& entry) {
         switch (entry.kind) {
             case EntryKind::kInstruction:
-                return WriteInstruction(at, entry);
+                return WriteInstruction<Timed>(at, entry);
             case EntryKind::kDataRow:
                 return WriteDataRow(at, entry);
             case EntryKind::kCodeAddress:
@@ -131,6 +146,7 @@ private:
         return at;
     }
 
+    template <bool Timed>
     char* WriteInstruction(char* at, const Entry& entry) {
         const Line& line = in_.lines[entry.line];
         at = WritePrefix(at, entry.address);
@@ -143,9 +159,11 @@ private:
             *at++ = '\n';
         }
         // Then what it costs; the catch-all's words are no instruction.
-        if (in_.cycles && line.form != FormId::kUnknown) {
-            at = WriteTiming(at - 1, line, timing_, Word(line.address + 1));
-            *at++ = '\n';
+        if constexpr (Timed) {
+            if (line.form != FormId::kUnknown) {
+                at = timing_->Write(at - 1, line, Word(line.address + 1));
+                *at++ = '\n';
+            }
         }
         return at;
     }
@@ -259,7 +277,7 @@ private:
     const Part& part_;
     const Syntax& syntax_;
     ListingNaming naming_;
-    PartTiming timing_;
+    std::optional<TimingText> timing_;  // with --cycles
     Output out_;
     struct {
         bool labelled = false, called = false;
