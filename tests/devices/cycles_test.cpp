@@ -221,3 +221,31 @@ TEST(Cycles, TheWidePcPartsAreAvrGccsThreeBytePcParts) {
     }
     EXPECT_GE(wide, 20);
 }
+
+// The option in every option form, by any prefix no other name shares; it takes no value.
+TEST(Cycles, TheOptionAndItsForms) {
+    TempDir dir;
+    // mul r1, r2; ldi r16, 0x20: the AT90S8515 has no multiply, the ATmega161 has.
+    const std::string hex = dir.Write("a.hex", HexFile(Bytes({0x9C12, 0xE200})));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> timings;
+    } cases[] = {
+        {{"--cycles", hex, "F"}, {"n/a", "1"}},
+        {{"--cyc", hex, "M"}, {"2 ZC", "1"}},
+        {{hex, "--plain", "-s", "gnu", "--cycles", "-p", "m161"}, {"2 ZC", "1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), kestrow);
+        const RunResult run = RunProgram(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> timings;
+        for (const TimedLine& line : TimedLines(run.out)) timings.push_back(line.timing);
+        EXPECT_EQ(timings, c.timings);
+    }
+    const RunResult valued = RunProgram({kestrow, "--cycles=1", hex, "F"});
+    EXPECT_EQ(valued.err.rfind("kestrow: option '--cycles' takes no value\n", 0), 0u);
+    EXPECT_EQ(valued.out, "");
+}
