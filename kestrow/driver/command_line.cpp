@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -22,6 +23,7 @@ const Part& DeviceLetterPart(const std::string& device) {
 
 struct Options {
     bool help = false, version = false, listParts = false, roundTrip = false, plain = false;
+    bool cycles = false;
     bool partGiven = false;
     std::string partName;
     const Syntax* syntax = &AvraSyntax();
@@ -60,6 +62,7 @@ constexpr OptionEntry optionTable[] = {
     {"list-parts", 0, nullptr, [](Options& o, const std::string&) { o.listParts = true; }},
     {"help", 'h', nullptr, [](Options& o, const std::string&) { o.help = true; }},
     {"version", 'V', nullptr, [](Options& o, const std::string&) { o.version = true; }},
+    {"cycles", 0, nullptr, [](Options& o, const std::string&) { o.cycles = true; }},
 };
 
 const OptionEntry* ByLetter(char letter) {
@@ -74,6 +77,7 @@ const OptionEntry* ByLetter(char letter) {
 // of standard input.
 Options ParseOptions(const std::vector<std::string>& arguments) {
     std::vector<LongOptionName> longNames;
+    longNames.reserve(std::size(optionTable));
     for (const OptionEntry& option : optionTable) longNames.push_back({option.name});
     Options o;
     std::size_t i = 0;
@@ -233,6 +237,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.settings.roundTrip = o.roundTrip;
         line.settings.syntax = o.syntax;
         line.settings.readable = !o.plain;
+        line.settings.cycles = o.cycles;
         line.settings.inputFormat = o.inputFormat.value_or(InputFormat::kAuto);
         line.hexFile = o.positional[0];
         if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);

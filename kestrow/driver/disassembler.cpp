@@ -169,6 +169,7 @@ bool Disassembler::Run(const std::string& name) {
                             .syntax = settings_.syntax,
                             .context = &context_,
                             .readable = settings_.readable,
+                            .cycles = settings_.cycles,
                             .image = image.bytes(),
                             .wordCount = wordCount,
                             .lines = found.lines,

@@ -26,6 +26,9 @@ struct Settings {
     // vectors and extended I/O by name, erased flash skipped. Off in the
     // historic form and with --plain.
     bool readable = false;
+    // Each instruction line also gives its cycles on the part's core and the
+    // status flags it changes.
+    bool cycles = false;
     // The assembler the listing is written for.
     const Syntax* syntax = &AvraSyntax();
     // How the file is read: the historic form always reads Intel HEX.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "data_text.h"
@@ -14,6 +15,7 @@
 #include "naming.h"
 #include "output.h"
 #include "registry.h"
+#include "timing_text.h"
 
 namespace {
 
@@ -56,7 +58,9 @@ public:
           part_(*in.part),
           syntax_(*in.syntax),
           naming_(*in.labels, *in.part, in.syntax->addressUnit, in.readable),
-          out_(file) {}
+          out_(file) {
+        if (in.cycles) timing_.emplace(*in.part);
+    }
 
     void Write() {
         std::vector<const DataDefinition*> names;
@@ -66,8 +70,25 @@ public:
             }
         }
         WriteHeader(out_, part_, syntax_, names);
-        // A separator follows every ret and reti and stands before every called
-        // routine; where both meet, one does.
+        // Called through a pointer, each loop stays a function of its own: the
+        // compiler lays out the untimed one worse when both are merged into Write.
+        const auto writeEntries =
+            in_.cycles ? &Writer::WriteEntries<true> : &Writer::WriteEntries<false>;
+        const bool afterReturn = (this->*writeEntries)();
+        if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
+        if (in_.eeprom) WriteDataBlock(*in_.eeprom);
+        WriteOtherMemories();
+        out_.Write("\n");
+        out_.WriteLine(syntax_.footer);
+    }
+
+private:
+    // The entries, and whether the last returns. A separator follows every ret
+    // and reti and stands before every called routine; where both meet, one
+    // does. Timed: each instruction also says its cycles and flags, decided once
+    // for the listing instead of on every line.
+    template <bool Timed>
+    bool WriteEntries() {
         bool afterReturn = false;
         for (const Entry& entry : in_.entries) {
             // The label in front of the entry: a called routine's is a "sub" label.
@@ -77,17 +98,12 @@ public:
             char* at = out_.Room();
             if (afterReturn || called) at = Append(at, separator);
             prefix_ = {labelled, called};
-            out_.Commit(WriteEntry(at, entry));
+            out_.Commit(WriteEntry<Timed>(at, entry));
             afterReturn = entry.returns;
         }
-        if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
-        if (in_.eeprom) WriteDataBlock(*in_.eeprom);
-        WriteOtherMemories();
-        out_.Write("\n");
-        out_.WriteLine(syntax_.footer);
+        return afterReturn;
     }
 
-private:
     // The separator line and its line feed, written at once.
     static constexpr std::array<char, sizeof ruleLine> separatorLine = [] {
         std::array<char, sizeof ruleLine> line{};
@@ -114,10 +130,11 @@ private:
     }
 
     // Each entry is written at `at`, in the room of a line, and returns its end.
+    template <bool Timed>
     char* WriteEntry(char* at, const Entry& entry) {
         switch (entry.kind) {
             case EntryKind::kInstruction:
-                return WriteInstruction(at, entry);
+                return WriteInstruction<Timed>(at, entry);
             case EntryKind::kDataRow:
                 return WriteDataRow(at, entry);
             case EntryKind::kCodeAddress:
@@ -130,6 +147,7 @@ private:
         return at;
     }
 
+    template <bool Timed>
     char* WriteInstruction(char* at, const Entry& entry) {
         const Line& line = in_.lines[entry.line];
         at = WritePrefix(at, entry.address);
@@ -140,6 +158,13 @@ private:
         if (const char* vector = VectorName(entry.address)) {
             at = Append(Append(at - 1, "\t; "), vector);
             *at++ = '\n';
+        }
+        // Then what it costs; the catch-all's words are no instruction.
+        if constexpr (Timed) {
+            if (line.form != FormId::kUnknown) {
+                at = timing_->Write(at - 1, line, Word(line.address + 1));
+                *at++ = '\n';
+            }
         }
         return at;
     }
@@ -259,6 +284,7 @@ private:
     const Part& part_;
     const Syntax& syntax_;
     ListingNaming naming_;
+    std::optional<TimingText> timing_;  // with --cycles
     Output out_;
     struct {
         bool labelled = false, called = false;

@@ -20,6 +20,7 @@ struct ListingInput {
     const Syntax* syntax;
     const DecodeContext* context;
     bool readable;              // vector and extended I/O names
+    bool cycles = false;        // each instruction's cycles and the flags it changes
     const std::uint8_t* image;  // the words, by word address
     std::uint32_t wordCount;    // of the image
     std::span<const Line> lines;
