@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "disassembler.h"
+#include "part_from_input.h"
 #include "standard_streams.h"
 
 namespace {
@@ -77,11 +78,30 @@ bool OutputWritten() {
     return false;
 }
 
-bool List(const CommandLine& line) {
+void UsageError(const char* program, const std::string& error) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
+                 error.c_str(), program);
+}
+
+bool List(const CommandLine& line, const char* program) {
     try {
         // Its image and bitsets: too large for the stack of every platform.
-        const auto disassembler = std::make_unique<Disassembler>(*line.part, stdout, line.settings);
-        return disassembler->Run(line.hexFile);
+        if (line.part)
+            return std::make_unique<Disassembler>(*line.part, stdout, line.settings)
+                ->Run(line.hexFile);
+        // No part given: the input names it, or the command line lacks it.
+        Input input({line.hexFile, line.settings.standardInputAsDash && line.hexFile == "-"},
+                    line.settings.inputFormat);
+        const PartFromInput found = PartNamedBy(input);
+        if (!found.part) {
+            if (found.usageError) {
+                UsageError(program, found.error);
+            } else {
+                std::fprintf(stderr, "%s: %s\n", programName, found.error.c_str());
+            }
+            return false;
+        }
+        return std::make_unique<Disassembler>(*found.part, stdout, line.settings)->Run(input);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", programName);
         return false;
@@ -98,15 +118,14 @@ int main(int argc, char** argv) {
     bool ok = true;
     switch (line.action) {
         case CommandLine::Action::kList:
-            ok = List(line);
+            ok = List(line, program);
             break;
         case CommandLine::Action::kUsage:
             PrintUsage(program);
             ok = false;
             break;
         case CommandLine::Action::kUsageError:
-            std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
-                         line.error.c_str(), program);
+            UsageError(program, line.error);
             ok = false;
             break;
         case CommandLine::Action::kFailure:
