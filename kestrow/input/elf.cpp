@@ -249,13 +249,13 @@ ElfFile Parse(std::vector<std::uint8_t> bytes) {
                                          "ELF",
                                          4) != 0)
         throw Fault{"it does not begin with 0x7F 'E' 'L' 'F'"};
+    if (!file.Holds(0, headerSize))
+        throw Fault{Format("it ends at byte %zu, inside its 52-byte header", file.size())};
     if (file.Byte(4) == 2) throw Fault{"it is a 64-bit ELF file; the AVR's are 32-bit"};
     if (file.Byte(4) != 1) throw Fault{Format("its class %u is unknown", unsigned{file.Byte(4)})};
     if (file.Byte(5) == 2) throw Fault{"it is big-endian; the AVR's are little-endian"};
     if (file.Byte(5) != 1)
         throw Fault{Format("its data encoding %u is unknown", unsigned{file.Byte(5)})};
-    if (!file.Holds(0, headerSize))
-        throw Fault{Format("it ends at byte %zu, inside its 52-byte header", file.size())};
     if (file.Half(18) != machineAvr)
         throw Fault{Format("it is for machine %u, not the AVR (83)", unsigned{file.Half(18)})};
     if (file.Half(16) != typeExecutable)
