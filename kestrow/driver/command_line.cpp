@@ -52,9 +52,8 @@ constexpr OptionEntry optionTable[] = {
      [](Options& o, const std::string& v) {
          o.inputFormat = InputFormatNamed(v);
          if (!o.inputFormat)
-             o.error = "unknown input format '" + v +
-                       "'; the formats are ihex, srec, binary and "
-                       "elf";
+             o.error =
+                 "unknown input format '" + v + "'; the formats are ihex, srec, binary and elf";
      }},
     {"symbols", 0, "FILE", [](Options& o, const std::string& v) { o.symbolFile = v; }},
     {"round-trip", 'r', nullptr, [](Options& o, const std::string&) { o.roundTrip = true; }},
