@@ -31,7 +31,11 @@ Then the part options (-p, with and without --plain):
   listing against avr-objdump -D, and its peak memory), and 1.3 million one-byte records in
   descending order (the readable listing's peak memory);
 - realcode read as S-records and as a binary (srec_cat) against the HEX file, when this
-  kestrow has --input-format (the earlier input-format table is skipped without it too).
+  kestrow has --input-format (the earlier input-format table is skipped without it too);
+- an ELF file against the HEX file that avr-objcopy makes of it, on the largest program the
+  tests build: the ATmega2560 one of tests/devices/images/family_mix.c with its tables
+  above 128 KiB, built here with avr-gcc (Debian package gcc-avr), when this kestrow reads
+  ELF files; the part comes from the file's device note.
 
 Given the build directory of an earlier version (--before DIR), it counts that one too
 and checks that both write the same bytes and exit alike on every image (for the part
@@ -57,6 +61,8 @@ root = Path(__file__).resolve().parent.parent
 LARGEST_IMAGE_GOAL = 4_000_000
 OBJDUMP_RATIO_GOAL = 0.06
 CALLS_RATIO_GOAL = 1.25
+# An ELF file costs at most this many times the HEX file avr-objcopy makes of it.
+ELF_RATIO_GOAL = 1.2
 # The S-records and the binary of an image cost at most what its HEX file does.
 FORMAT_RATIO_GOAL = 1.0
 # realcode's historic listing, tighter than the goal above.
@@ -401,6 +407,38 @@ def part_options(build, before, scratch, srec_cat, time, realcode_count, input_f
     return lines, state["ok"], state["same"]
 
 
+def elf_input(build, scratch):
+    """Counts kestrow on an ELF file and on its HEX file, both listings; returns the goal
+    lines and whether all of them hold (the listings alike among them)."""
+    kestrow = build / "kestrow"
+    if "ELFFILE" not in help_of(kestrow):
+        print("\nELF: skipped, this kestrow's --help names no ELF input")
+        return [], True
+    gcc, objcopy = tool("avr-gcc", "gcc-avr"), tool("avr-objcopy", "binutils-avr")
+    elf, hex_path = Path(scratch) / "family_mix.elf", Path(scratch) / "family_mix.hex"
+    subprocess.run([gcc, "-mmcu=atmega2560", "-Os", "-DLARGE_TABLES", "-o", str(elf),
+                    str(root / "tests" / "devices" / "images" / "family_mix.c")], check=True)
+    subprocess.run([objcopy, "-O", "ihex", str(elf), str(hex_path)], check=True)
+    print(f"\nELF: the ATmega2560 program of family_mix.c, {elf.stat().st_size:,} bytes of ELF,"
+          f" against avr-objcopy's HEX of it ({hex_path.stat().st_size:,} bytes)")
+    print(f"{'listing':<12}{'hex':>12}{'elf':>12}{'ratio':>8}")
+    lines, ok = [], True
+    for label, extra in [("readable", []), ("--plain", ["--plain"])]:
+        from_hex = count([str(kestrow), "-p", "m2560"] + extra + [str(hex_path)])
+        from_elf = count([str(kestrow), "-i", "elf"] + extra + [str(elf)])
+        ratio = from_elf[0] / from_hex[0]
+        note = ""
+        if from_elf[1:] != from_hex[1:] or from_hex[2] != 0:
+            note = "  LISTS OTHERWISE THAN THE HEX FILE"
+            ok = False
+        print(f"{label:<12}{from_hex[0]:>12,}{from_elf[0]:>12,}{ratio:>8.3f}" + note)
+        result = verdict(ratio, ELF_RATIO_GOAL)
+        ok = ok and result == "holds"
+        lines.append(f"ELF file, {label}: {ratio:.3f} times its HEX file (goal: at most"
+                     f" {ELF_RATIO_GOAL}): {result}")
+    return lines, ok
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build", nargs="?", default=str(root / "build-bench"))
@@ -466,6 +504,8 @@ def main():
                 print(line)
         part_goals, part_ok, part_same = part_options(
             build, before, scratch, srec_cat, time, kestrow_counts["realcode"], input_format)
+        elf_goals, elf_ok = elf_input(build, scratch)
+        part_goals, part_ok = part_goals + elf_goals, part_ok and elf_ok
     largest = kestrow_counts["realcode"]
     calls = kestrow_counts["calls"] / kestrow_counts["plain"]
     print(f"\nlargest image: {largest:,} instructions (goal: at most {LARGEST_IMAGE_GOAL:,})")

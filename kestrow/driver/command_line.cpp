@@ -5,6 +5,9 @@
 #include <iterator>
 #include <optional>
 
+const char noDeviceGiven[] =
+    "no DEVICE given: a letter (F or M) after HEXFILE, or -p PART before it";
+
 namespace {
 
 bool IsOption(const std::string& argument) {
@@ -28,6 +31,7 @@ struct Options {
     std::string partName;
     const Syntax* syntax = &AvraSyntax();
     std::optional<InputFormat> inputFormat;
+    std::string symbolFile;
     std::vector<std::string> positional;
     std::string error;  // the first fault, empty when none
 };
@@ -50,8 +54,10 @@ constexpr OptionEntry optionTable[] = {
      [](Options& o, const std::string& v) {
          o.inputFormat = InputFormatNamed(v);
          if (!o.inputFormat)
-             o.error = "unknown input format '" + v + "'; the formats are ihex, srec and binary";
+             o.error =
+                 "unknown input format '" + v + "'; the formats are ihex, srec, binary and elf";
      }},
+    {"symbols", 0, "FILE", [](Options& o, const std::string& v) { o.symbolFile = v; }},
     {"round-trip", 'r', nullptr, [](Options& o, const std::string&) { o.roundTrip = true; }},
     {"plain", 0, nullptr, [](Options& o, const std::string&) { o.plain = true; }},
     {"syntax", 's', "SYNTAX",
@@ -194,8 +200,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
     const Options o = ParseOptions(arguments);
     std::string error = o.error;
+    // A lone file may name its part: an ELF file, in its device note.
+    const bool partFromInput = !o.partGiven && o.positional.size() == 1 &&
+                               o.inputFormat.value_or(InputFormat::kElf) == InputFormat::kElf;
     if (error.empty() && !(o.help || o.version || o.listParts)) {
-        const std::size_t wanted = o.partGiven ? 1 : 2;
+        const std::size_t wanted = o.partGiven || partFromInput ? 1 : 2;
         if (o.positional.empty()) {
             error = "no HEXFILE given";
         } else if (o.partGiven && o.positional.size() == 2 && IsOptionLike(o.positional[1])) {
@@ -208,7 +217,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (o.partGiven && o.positional.size() == 2) {
             error = "give either -p PART or a DEVICE letter, not both";
         } else if (o.positional.size() < wanted) {
-            error = "no DEVICE given: a letter (F or M) after HEXFILE, or -p PART before it";
+            error = noDeviceGiven;
         } else if (o.positional.size() > wanted) {
             error = "too many arguments";
         }
@@ -239,8 +248,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.settings.readable = !o.plain;
         line.settings.cycles = o.cycles;
         line.settings.inputFormat = o.inputFormat.value_or(InputFormat::kAuto);
+        line.settings.symbolFile = o.symbolFile;
         line.hexFile = o.positional[0];
-        if (!o.partGiven) line.part = &DeviceLetterPart(o.positional[1]);
+        if (!o.partGiven && !partFromInput) line.part = &DeviceLetterPart(o.positional[1]);
     }
     return line;
 }

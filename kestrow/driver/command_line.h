@@ -23,12 +23,15 @@ struct CommandLine {
     Action action = Action::kUsage;
     bool historic = false;  // HEXFILE DEVICE without options: messages as ever
     std::string hexFile;
-    const Part* part = nullptr;
-    Settings settings;  // the historic form's, or the options'
+    const Part* part = nullptr;  // null: the part an ELF file names (see PartNamedBy)
+    Settings settings;           // the historic form's, or the options'
     std::string error;
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage error of an option form that names no part, when the input does not either.
+extern const char noDeviceGiven[];
 
 // A long option as the user may type it: its whole name or any prefix that no
 // other name shares.

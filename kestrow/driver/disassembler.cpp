@@ -4,12 +4,15 @@
 #include <bit>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode_image.h"
 #include "entries.h"
 #include "labels.h"
+#include "part_from_input.h"
 #include "readable.h"
+#include "symbol_file.h"
 #include "writer.h"
 
 namespace {
@@ -106,14 +109,30 @@ bool Disassembler::Admits(Image& image) {
 }
 
 bool Disassembler::Run(const std::string& name) {
-    const Source source{name, settings_.standardInputAsDash && name == "-"};
-    Loaded loaded = LoadImage(source, settings_.inputFormat,
-                              {imageBytes(), flashBytes(), part_.name, settings_.otherMemories});
+    Input input({name, settings_.standardInputAsDash && name == "-"}, settings_.inputFormat);
+    return Run(input);
+}
+
+bool Disassembler::Run(Input& input) {
+    const Source& source = input.source();
+    if (auto contradiction = PartContradicts(part_, input)) {
+        Report(*contradiction);
+        return false;
+    }
+    Loaded loaded = input.Load({imageBytes(), flashBytes(), part_.name, settings_.otherMemories});
     if (!loaded.image) {
         Report(loaded.message);
         return false;
     }
     Image& image = *loaded.image;
+    if (!settings_.symbolFile.empty()) {
+        SymbolFileRead read = ReadSymbolFile({settings_.symbolFile});
+        if (!read.symbols) {
+            Report(read.fault);
+            return false;
+        }
+        image.symbols = std::move(*read.symbols);
+    }
     const std::uint32_t wordCount = (image.length() + 1) / 2;
     if (wordCount == 0) {
         if (settings_.explain) Report(source.Shown() + " holds no flash data");

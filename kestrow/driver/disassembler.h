@@ -27,6 +27,8 @@ public:
     // Loads the file and prints its listing; false after any failure (its
     // one message, if any, already printed).
     bool Run(const std::string& name);
+    // The same for an input already opened.
+    bool Run(Input& input);
 
 private:
     // Whether the image can be listed as the settings ask, with the warnings the

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "disassembler.h"
+#include "part_from_input.h"
 #include "standard_streams.h"
 
 namespace {
@@ -27,11 +28,12 @@ void PrintHelp(const char* program) {
     std::printf(
         "%s\n"
         "Disassembles an AVR flash image in Intel HEX format into assembler source;\n"
-        "with options also from Motorola S-records or a raw binary.\n"
+        "with options also from Motorola S-records, a raw binary or an ELF file.\n"
         "\n"
         "Usage: %s HEXFILE DEVICE > MYFILE.ASM\n"
         "       %s [OPTIONS] HEXFILE DEVICE > MYFILE.ASM\n"
         "       %s [OPTIONS] -p PART HEXFILE > MYFILE.ASM\n"
+        "       %s [OPTIONS] ELFFILE > MYFILE.ASM\n"
         "\n"
         "DEVICE is a letter: M (or any word that starts with m or M) for the ATmega161,\n"
         "anything else, F for instance, for the AT90S8515. With options, HEXFILE \"-\"\n"
@@ -40,12 +42,19 @@ void PrintHelp(const char* program) {
         "\n"
         "Options:\n"
         "  -p, --part=PART      the part the image is for, by name (ATmega328P) or by\n"
-        "                       avrdude's id (m328p), in any case\n"
+        "                       avrdude's id (m328p), in any case; an ELF file names\n"
+        "                       its own (avr-libc's device note), and -p must agree\n"
         "  -i, --input-format=FORMAT\n"
         "                       ihex (Intel HEX), srec (Motorola S-records: S1, S2 or S3\n"
-        "                       data, EEPROM at 0x810000 as in HEX) or binary (flash\n"
-        "                       bytes from address 0); without it a file whose first\n"
-        "                       byte is S is read as S-records, any other as Intel HEX\n"
+        "                       data, EEPROM at 0x810000 as in HEX), binary (flash\n"
+        "                       bytes from address 0) or elf (a program avr-gcc linked:\n"
+        "                       its segments where avr-objcopy puts them, its symbols);\n"
+        "                       without it a file that begins with 0x7F 'E' 'L' 'F' is\n"
+        "                       read as ELF, one whose first byte is S as S-records,\n"
+        "                       any other as Intel HEX\n"
+        "      --symbols=FILE   the program's symbols as avr-nm writes them (avr-nm -n\n"
+        "                       -S firmware.elf, or -f sysv, which also tells functions\n"
+        "                       from objects), in place of those of an ELF file\n"
         "  -s, --syntax=SYNTAX  the assembler the listing is for: avra (the default) or\n"
         "                       gnu (avr-as, through avr-gcc -nostdlib -mmcu=PART FILE.S)\n"
         "  -r, --round-trip     a listing that its assembler assembles back to the very\n"
@@ -63,7 +72,7 @@ void PrintHelp(const char* program) {
         "  --                   end the options\n"
         "\n"
         "Example: %s -r -p m328p firmware.hex > firmware.dis.asm\n",
-        programTitle, program, program, program, program);
+        programTitle, program, program, program, program, program);
 }
 
 void PrintParts() {
@@ -81,11 +90,30 @@ bool OutputWritten() {
     return false;
 }
 
-bool List(const CommandLine& line) {
+void UsageError(const char* program, const std::string& error) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
+                 error.c_str(), program);
+}
+
+bool List(const CommandLine& line, const char* program) {
     try {
         // Its image and bitsets: too large for the stack of every platform.
-        const auto disassembler = std::make_unique<Disassembler>(*line.part, stdout, line.settings);
-        return disassembler->Run(line.hexFile);
+        if (line.part)
+            return std::make_unique<Disassembler>(*line.part, stdout, line.settings)
+                ->Run(line.hexFile);
+        // No part given: the input names it, or the command line lacks it.
+        Input input({line.hexFile, line.settings.standardInputAsDash && line.hexFile == "-"},
+                    line.settings.inputFormat);
+        const PartFromInput found = PartNamedBy(input);
+        if (!found.part) {
+            if (found.usageError) {
+                UsageError(program, found.error);
+            } else {
+                std::fprintf(stderr, "%s: %s\n", programName, found.error.c_str());
+            }
+            return false;
+        }
+        return std::make_unique<Disassembler>(*found.part, stdout, line.settings)->Run(input);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", programName);
         return false;
@@ -102,15 +130,14 @@ int main(int argc, char** argv) {
     bool ok = true;
     switch (line.action) {
         case CommandLine::Action::kList:
-            ok = List(line);
+            ok = List(line, program);
             break;
         case CommandLine::Action::kUsage:
             PrintUsage(program);
             ok = false;
             break;
         case CommandLine::Action::kUsageError:
-            std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
-                         line.error.c_str(), program);
+            UsageError(program, line.error);
             ok = false;
             break;
         case CommandLine::Action::kFailure:

@@ -33,4 +33,7 @@ struct Settings {
     const Syntax* syntax = &AvraSyntax();
     // How the file is read: the historic form always reads Intel HEX.
     InputFormat inputFormat = InputFormat::kIntelHex;
+    // --symbols: avr-nm's listing of the program's symbols, in place of those
+    // of an ELF file; empty for none.
+    std::string symbolFile;
 };

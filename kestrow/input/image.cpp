@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "binary.h"
@@ -44,40 +45,73 @@ std::optional<std::string> GatherEeprom(const MemoryImage& memory, std::uint32_t
 
 }  // namespace
 
-Loaded LoadImage(const Source& source, InputFormat format, const ImageShape& shape) {
-    std::FILE* const file = source.standardInput ? stdin : std::fopen(source.name.c_str(), "rb");
-    const std::unique_ptr<std::FILE, FileCloser> owned(source.standardInput ? nullptr : file);
+Input::Input(const Source& source, InputFormat format)
+    : source_(source),
+      owned_(source.standardInput ? nullptr : std::fopen(source.name.c_str(), "rb")),
+      file_(source.standardInput ? stdin : owned_.get()),
+      in_(file_),
+      format_(format) {
     // A file that opens but cannot be read (a directory, a failing disk) is as
     // unusable as one that does not open.
-    const Loaded cannotOpen{std::nullopt, "Can't open " + source.Shown()};
-    if (!file) return cannotOpen;
-
-    ByteReader in(file);
-    MemoryImage memory(shape.imageBytes, shape.otherMemories);
-    long long blankLines = 0;
-    if (format == InputFormat::kAuto) {
-        const RecognisedInput recognised = RecogniseFormat(in);
-        format = recognised.format;
-        blankLines = recognised.blankLines;
+    if (!file_) {
+        fault_ = "Can't open " + source.Shown();
+        return;
     }
-    if (format == InputFormat::kBinary) {
-        const BinaryRead read = ReadBinary(in, memory, shape.flashBytes);
+    if (format_ == InputFormat::kAuto) {
+        const RecognisedInput recognised = RecogniseFormat(in_);
+        format_ = recognised.format;
+        blankLines_ = recognised.blankLines;
+    }
+    if (format_ != InputFormat::kElf) return;
+    std::vector<std::uint8_t> bytes;
+    for (auto [p, end] = in_.Rest(); p != end; std::tie(p, end) = in_.Rest()) {
+        bytes.insert(bytes.end(), p, end);
+        in_.Take(static_cast<std::size_t>(end - p));
+    }
+    if (in_.Failed()) {
+        fault_ = "Can't open " + source.Shown();
+        return;
+    }
+    ElfParse parse = ParseElf(std::move(bytes));
+    if (parse.file) {
+        elf_ = std::move(parse.file);
+    } else {
+        fault_ = parse.fault;
+    }
+}
+
+Loaded Input::Load(const ImageShape& shape) {
+    if (!fault_.empty()) return {std::nullopt, fault_};
+    const Loaded cannotOpen{std::nullopt, "Can't open " + source_.Shown()};
+    MemoryImage memory(shape.imageBytes, shape.otherMemories);
+    if (format_ == InputFormat::kElf) {
+        if (auto fault = StoreElf(*elf_, memory)) return {std::nullopt, *fault};
+    } else if (format_ == InputFormat::kBinary) {
+        const BinaryRead read = ReadBinary(in_, memory, shape.flashBytes);
         if (!read.readable) return cannotOpen;
         if (read.size > shape.flashBytes) {
-            return {std::nullopt, source.Shown() + " holds " + std::to_string(read.size) +
+            return {std::nullopt, source_.Shown() + " holds " + std::to_string(read.size) +
                                       " bytes, more than the " + std::to_string(shape.flashBytes) +
                                       " bytes of flash of the " + shape.partName};
         }
     } else {
-        const ReadResult read = format == InputFormat::kSRecord
-                                    ? ReadSRecords(in, memory, blankLines)
-                                    : ReadIntelHex(in, memory, blankLines);
+        const ReadResult read = format_ == InputFormat::kSRecord
+                                    ? ReadSRecords(in_, memory, blankLines_)
+                                    : ReadIntelHex(in_, memory, blankLines_);
         if (read.kind == ReadResult::Kind::kUnreadable) return cannotOpen;
         if (read.kind == ReadResult::Kind::kFault) return {std::nullopt, read.fault};
     }
     std::vector<std::uint8_t> eeprom;
     if (auto twice = GatherEeprom(memory, shape.flashBytes, eeprom)) return {std::nullopt, *twice};
+    Symbols symbols = elf_ ? std::move(elf_->symbols) : Symbols{};
+    std::string device = elf_ ? elf_->device : "";
     return {Image{std::move(memory.flash), std::move(eeprom), std::move(memory.fuses),
-                  std::move(memory.lockBits), std::move(memory.signature)},
+                  std::move(memory.lockBits), std::move(memory.signature), std::move(symbols),
+                  std::move(device)},
             ""};
+}
+
+Loaded LoadImage(const Source& source, InputFormat format, const ImageShape& shape) {
+    Input input(source, format);
+    return input.Load(shape);
 }

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "byte_reader.h"
+#include "elf.h"
 #include "input_format.h"
 #include "memory_image.h"
+#include "symbols.h"
 
 // Where the bytes come from: a file by its name, or standard input.
 struct Source {
@@ -34,6 +39,9 @@ struct Image {
     // over them (0xFF where neither gives a byte), up to the highest byte given.
     std::vector<std::uint8_t> eeprom;
     SmallMemory fuses, lockBits, signature;
+    // What an ELF file says of the program; a symbol file's symbols for other inputs.
+    Symbols symbols;
+    std::string device;  // the part an ELF file's device note names, else empty
 
     std::uint32_t length() const { return flash.length; }
     const std::uint8_t* bytes() const { return flash.bytes.data(); }
@@ -48,7 +56,37 @@ struct Loaded {
     std::string message;         // the fault, for the caller to report
 };
 
-// Opens the source and has the reader of `format` fill an image of that shape
-// (kAuto: as the first byte after blank lines says). Nothing of an input with a
-// fault is kept.
+// An input opened and its format recognised (kAuto: as its first bytes say);
+// an ELF file is read and checked whole at once, so that the part it names is
+// known before the image that the part shapes is made.
+class Input {
+public:
+    Input(const Source& source, InputFormat format);
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // Why the input cannot be read, empty when it can: it does not open, or an
+    // ELF file is not a usable one.
+    const std::string& fault() const { return fault_; }
+    InputFormat format() const { return format_; }
+    const Source& source() const { return source_; }
+    // The part an ELF file's device note names; empty for the other formats.
+    std::string device() const { return elf_ ? elf_->device : ""; }
+
+    // Has the reader of the format fill an image of that shape; once.
+    Loaded Load(const ImageShape& shape);
+
+private:
+    Source source_;
+    std::unique_ptr<std::FILE, FileCloser> owned_;
+    std::FILE* file_;
+    ByteReader in_;
+    InputFormat format_;
+    long long blankLines_ = 0;
+    std::optional<ElfFile> elf_;
+    std::string fault_;
+};
+
+// Opens the source and has the reader of `format` fill an image of that shape.
+// Nothing of an input with a fault is kept.
 Loaded LoadImage(const Source& source, InputFormat format, const ImageShape& shape);

@@ -11,10 +11,17 @@ std::optional<InputFormat> InputFormatNamed(std::string_view name) {
     if (lower == "ihex") return InputFormat::kIntelHex;
     if (lower == "srec") return InputFormat::kSRecord;
     if (lower == "binary") return InputFormat::kBinary;
+    if (lower == "elf") return InputFormat::kElf;
     return std::nullopt;
 }
 
 RecognisedInput RecogniseFormat(ByteReader& in) {
+    // The first block of the input holds its first four bytes, if it has them.
+    const auto [first, end] = in.Rest();
+    if (end - first >= 4 && std::equal(first, first + 4,
+                                       "\x7F"
+                                       "ELF"))
+        return {InputFormat::kElf, 0};
     long long blankLines = 0;
     for (;;) {
         const int c = in.Peek();

@@ -126,11 +126,12 @@ TEST(Options, ShapesOfTheCommandLine) {
          failed},
         {{"--input-format=bogus", hex, "F"},
          "",
-         "kestrow: unknown input format 'bogus'; the formats are ihex, srec and binary\n" + Hint(),
+         "kestrow: unknown input format 'bogus'; the formats are ihex, srec, binary and elf\n" +
+             Hint(),
          failed},
         {{"-i", "SRECORD", "-x", hex, "F"},
          "",
-         "kestrow: unknown input format 'SRECORD'; the formats are ihex, srec and binary\n" +
+         "kestrow: unknown input format 'SRECORD'; the formats are ihex, srec, binary and elf\n" +
              Hint(),
          failed},
         {{"-i", "srec", "-p", "m88"}, "", "kestrow: no HEXFILE given\n" + Hint(), failed},

@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as a HEX file, through the reader and the whole
 // listing, for both devices; then as S-records and as a binary, as HEX and
-// S-records for the part of the largest flash, through both round trips, and
-// as the arguments of a command line.
+// S-records for the part of the largest flash, through both round trips, as
+// an ELF file listed for the part it names, as a symbol file, and as the
+// arguments of a command line.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 
 #include "command_line.h"
 #include "disassembler.h"
+#include "part_from_input.h"
+#include "symbol_file.h"
 
 namespace {
 
@@ -63,6 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Disassembler disassembler(run.part, sink, settings);
         disassembler.Run(path);
     }
+    // An ELF file for the part its device note names, both listings.
+    for (const bool roundTrip : {false, true}) {
+        Settings settings;
+        settings.messages = sink;
+        settings.explain = true;
+        settings.otherMemories = true;
+        settings.readable = true;
+        settings.roundTrip = roundTrip;
+        settings.syntax = &GnuSyntax();
+        settings.inputFormat = InputFormat::kElf;
+        Input input({path}, InputFormat::kElf);
+        if (const PartFromInput found = PartNamedBy(input); found.part) {
+            Disassembler disassembler(*found.part, sink, settings);
+            disassembler.Run(input);
+        }
+    }
+    ReadSymbolFile({path});
     // The bytes as arguments, split at each NUL.
     std::vector<std::string> arguments(1);
     for (std::size_t i = 0; i < size; ++i) {
