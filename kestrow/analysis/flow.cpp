@@ -103,7 +103,8 @@ public:
             if (line.words == 2) lineAt_[line.address + 1] = kSecondWord;
         }
         lineAt_.pop_back();
-        read_ = AddressSet(in.words);
+        // What the symbols say is data is as good as read.
+        read_ = in.knownData ? *in.knownData : AddressSet(in.words);
         named_ = AddressSet(in.words);
         inChunk_.assign(in.lines.size(), 0);
         scanned_.assign(in.lines.size(), 0);
@@ -542,10 +543,16 @@ private:
             scanned_[i] = 1;
             const Line& line = in_.lines[i];
             const Flow flow = FlowOf(line);
-            Apply(t, line);
-            if (line.form == FormId::kLdi && LoadsAPointer(i))
-                Name(in_.lines[i - 1].operands.k | static_cast<std::uint32_t>(line.operands.k)
-                                                       << 8);
+            Apply(t, line, i);
+            if (line.form == FormId::kLdi && (line.operands.d & 1) && i > begin &&
+                in_.lines[i - 1].form == FormId::kLdi &&
+                in_.lines[i - 1].operands.d + 1u == line.operands.d) {
+                const auto value =
+                    static_cast<std::uint16_t>(in_.lines[i - 1].operands.k | line.operands.k << 8);
+                result_.addressLoads.push_back({static_cast<std::uint32_t>(i - 1),
+                                                static_cast<std::uint32_t>(i), value, false});
+                if (LoadsAPointer(i)) Name(value);
+            }
             switch (flow) {
                 case Flow::kCall:
                 case Flow::kJump:
@@ -588,7 +595,7 @@ private:
         }
     }
 
-    void Apply(Tracker& t, const Line& line) {
+    void Apply(Tracker& t, const Line& line, std::size_t index) {
         const Effect effect = FactsOf(line.form).does.effect;
         if (effect == Effect::kNone) {
             borrow_ = false;
@@ -607,6 +614,7 @@ private:
                     t[d].value = static_cast<std::uint8_t>(t[d].value - k);
                 } else {
                     t[d] = {Value::kPendingLow, k};
+                    subiAt_[d] = static_cast<std::uint32_t>(index);
                 }
                 break;
             case Effect::kSbci: {
@@ -622,6 +630,8 @@ private:
                         static_cast<std::uint16_t>((high << 8) - (k << 8 | low.value));
                     low = {Value::kIndexLow, base};
                     t[d] = {Value::kIndexHigh, base};
+                    result_.addressLoads.push_back(
+                        {subiAt_[d - 1], static_cast<std::uint32_t>(index), base, true});
                 } else {
                     t[d] = {};
                 }
@@ -714,11 +724,12 @@ private:
     const std::uint64_t reachable_;  // words the flow can reach: listed, and in the flash
     FlowResult result_;
     std::vector<std::int32_t, LeftAsTheyCome<std::int32_t>> lineAt_;
-    AddressSet read_;                        // words the code reads as data
-    AddressSet named_;                       // code addresses found, weighed or not
-    std::vector<std::uint32_t> named_list_;  // those not taken yet
-    std::vector<std::uint8_t> scanned_;      // lines that Scan has read
-    std::vector<std::size_t> fresh_;         // lines reached since the last scan
+    AddressSet read_;                         // words the code reads as data
+    AddressSet named_;                        // code addresses found, weighed or not
+    std::vector<std::uint32_t> named_list_;   // those not taken yet
+    std::array<std::uint32_t, 32> subiAt_{};  // the line of each register\'s last subi
+    std::vector<std::uint8_t> scanned_;       // lines that Scan has read
+    std::vector<std::size_t> fresh_;          // lines reached since the last scan
     static constexpr std::uint32_t kNoChunk = ~std::uint32_t{0};
     std::vector<std::uint32_t> chunkOf_;  // the first line of the chunk weighed that holds each
     std::vector<Chunk> chunks_;           // by the line that begins each

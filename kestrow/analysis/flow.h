@@ -35,9 +35,21 @@ struct FlowInput {
     std::uint32_t vectorWords = 1;        // per interrupt vector
     std::vector<std::uint32_t> entries;   // the vector slots and the starts of blocks
     std::span<const VectorTable> tables;  // no code address names a slot but the first
+    // Words known to be data (the objects a symbol file or an ELF file names):
+    // no code runs there. Null for none.
+    const AddressSet* knownData = nullptr;
     // Where the data space shows the flash (the reduced core and the AVR8X parts
     // read it with ld), how much of it, and from which byte of the flash on.
     std::uint32_t flashInData = 0, flashInDataBytes = 0, flashInDataFrom = 0;
+};
+
+// Two lines of the code that load an address into a register pair: ldi of its
+// low and of its high byte, or subi and sbci of its negation (the base of a
+// table that an index is added to).
+struct AddressLoad {
+    std::uint32_t low, high;  // the indices of the lines of the low and the high byte
+    std::uint16_t value;      // the address the pair holds, or the base
+    bool negated;             // subi and sbci
 };
 
 struct FlowResult {
@@ -52,6 +64,8 @@ struct FlowResult {
     // Word addresses the flow reached inside a two-word line: the lines must
     // be decoded again so that one begins there.
     std::vector<std::uint32_t> misaligned;
+    // The address loads of the code, whatever the addresses turn out to be.
+    std::vector<AddressLoad> addressLoads;
 };
 
 FlowResult FollowFlow(const FlowInput& input);

@@ -60,6 +60,7 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
     found.roles = LineRoles(flow);
     found.lines = std::move(lines);
     found.indirectCalls = std::move(flow.indirectCalls);
+    found.addressLoads = std::move(flow.addressLoads);
     // The tables among what the code reads: the reads of data lines.
     std::size_t line = 0;
     for (const std::uint32_t a : flow.reads) {

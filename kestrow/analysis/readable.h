@@ -20,6 +20,7 @@ struct FirmwareFindings {
     std::vector<VectorTable> vectorTables;     // the vector tables the image really has
     std::vector<std::uint32_t> indirectCalls;  // routines called through Z
     std::vector<std::uint32_t> reads;          // where the code reads tables, ascending
+    std::vector<AddressLoad> addressLoads;     // the address loads of the code
     // The data addresses that the lds and sts lines of the code use, ascending.
     std::vector<std::uint16_t> dataAddresses;
 };
