@@ -543,7 +543,12 @@ private:
             scanned_[i] = 1;
             const Line& line = in_.lines[i];
             const Flow flow = FlowOf(line);
-            Apply(t, line, i);
+            // Most lines leave the registers the pass keeps alone.
+            if (const Effect effect = FactsOf(line.form).does.effect; effect != Effect::kNone) {
+                Apply(t, line, effect, i);
+            } else {
+                borrow_ = false;
+            }
             if (line.form == FormId::kLdi && (line.operands.d & 1) && i > begin &&
                 in_.lines[i - 1].form == FormId::kLdi &&
                 in_.lines[i - 1].operands.d + 1u == line.operands.d) {
@@ -595,12 +600,7 @@ private:
         }
     }
 
-    void Apply(Tracker& t, const Line& line, std::size_t index) {
-        const Effect effect = FactsOf(line.form).does.effect;
-        if (effect == Effect::kNone) {
-            borrow_ = false;
-            return;
-        }
+    void Apply(Tracker& t, const Line& line, Effect effect, std::size_t index) {
         t.Touch();
         const unsigned d = line.operands.d;
         const std::uint8_t k = line.operands.k;
