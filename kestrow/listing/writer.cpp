@@ -85,18 +85,22 @@ public:
 private:
     // The entries, and whether the last returns. A separator follows every ret
     // and reti and stands before every called routine; where both meet, one
-    // does. Timed: each instruction also says its cycles and flags, decided once
-    // for the listing instead of on every line.
+    // does, and none right after the header's, which ends in one (in the
+    // readable listing: the historic one writes what it always wrote). Timed:
+    // each instruction also says its cycles and flags, decided once for the
+    // listing instead of on every line.
     template <bool Timed>
     bool WriteEntries() {
         bool afterReturn = false;
+        bool first = in_.readable;
         for (const Entry& entry : in_.entries) {
             // The label in front of the entry: a called routine's is a "sub" label.
             const bool labelled =
                 entry.kind != EntryKind::kSkipped && naming_.Labelled(entry.address);
             const bool called = labelled && naming_.Called(entry.address);
             char* at = out_.Room();
-            if (afterReturn || called) at = Append(at, separator);
+            if ((afterReturn || called) && !first) at = Append(at, separator);
+            first = false;
             prefix_ = {labelled, called};
             out_.Commit(WriteEntry<Timed>(at, entry));
             afterReturn = entry.returns;

@@ -25,6 +25,9 @@ std::uint16_t Ldi(unsigned r, unsigned k) {
 std::uint16_t Rjmp(unsigned from, unsigned to) {
     return static_cast<std::uint16_t>(0xC000 | ((to - from - 1) & 0x0FFF));
 }
+std::uint16_t Rcall(unsigned from, unsigned to) {
+    return static_cast<std::uint16_t>(0xD000 | ((to - from - 1) & 0x0FFF));
+}
 std::uint16_t LpmZ(unsigned r, bool increment) {
     return static_cast<std::uint16_t>(0x9004 | r << 4 | (increment ? 1 : 0));
 }
@@ -267,5 +270,15 @@ TEST(FlowEdges, ErasedFlashAtTheEndNeedsNoOrg) {
     EXPECT_NE(
         listing.find("; 12 words of erased flash, from word 000B, are left out\n\n\t\t.exit\n"),
         std::string::npos)
+        << listing;
+}
+
+// A routine called at word 0 follows the header's separator without one of its
+// own: no two separators in a row.
+TEST(FlowEdges, NoSeparatorAfterTheHeaders) {
+    const std::string rule(73, '-');
+    const std::vector<std::uint16_t> words = {Rcall(10, 0), Rjmp(11, 11)};
+    const std::string listing = List("t13", HexFile(Bytes(Tiny13(10, words))));
+    EXPECT_NE(listing.find("\t\t.org 0\n;" + rule + "\nsub0000:\trjmp"), std::string::npos)
         << listing;
 }
