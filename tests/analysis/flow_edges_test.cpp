@@ -282,3 +282,176 @@ TEST(FlowEdges, NoSeparatorAfterTheHeaders) {
     EXPECT_NE(listing.find("\t\t.org 0\n;" + rule + "\nsub0000:\trjmp"), std::string::npos)
         << listing;
 }
+
+namespace {
+
+// Intel HEX of blocks of words, each at its word address, and one end record.
+std::string Blocks(const std::vector<std::pair<unsigned, std::vector<std::uint16_t>>>& blocks) {
+    const std::string end = HexRecord(0, 0x01, {});
+    std::string text;
+    for (const auto& [at, words] : blocks) {
+        const std::string block = HexFile(Bytes(words), 2 * at);
+        text += block.substr(0, block.size() - end.size());
+    }
+    return text + end;
+}
+
+// The vector name in the comment of the line at `address`, or "".
+std::string VectorNameAt(const std::string& listing, unsigned address) {
+    const std::string line = LineAt(listing, address);
+    const std::size_t comment = line.find("\t\t; ");
+    const std::size_t name = line.find("\t; ", comment + 4);
+    return comment != std::string::npos && name != std::string::npos ? line.substr(name + 3) : "";
+}
+
+}  // namespace
+
+// A vector table is one where the image has it: the reset slot jumps, and the
+// table runs on while each slot holds an rjmp, a reti or erased words. Only
+// its instruction lines carry vector names.
+TEST(FlowEdges, VectorNamesOnlyWhereTheImageHasATable) {
+    constexpr std::uint16_t erased = 0xFFFF;
+    const char* const names[] = {"RESET",    "INT0",       "PCINT0",     "TIM0_OVF", "EE_RDY",
+                                 "ANA_COMP", "TIM0_COMPA", "TIM0_COMPB", "WDT",      "ADC"};
+    const struct {
+        const char* why;
+        std::vector<std::uint16_t> slots;  // words 0 to 9
+        unsigned named;                    // the slots from 0 on that carry names
+    } cases[] = {
+        {"rjmp in every slot",
+         {Rjmp(0, 10), Rjmp(1, 10), Rjmp(2, 10), Rjmp(3, 10), Rjmp(4, 10), Rjmp(5, 10), Rjmp(6, 10),
+          Rjmp(7, 10), Rjmp(8, 10), Rjmp(9, 10)},
+         10},
+        {"reti and erased slots",
+         {Rjmp(0, 10), reti, reti, erased, reti, reti, Rjmp(6, 10), reti, reti, reti},
+         10},
+        {"a nop ends the table",
+         {Rjmp(0, 10), reti, reti, nop, reti, reti, reti, reti, reti, reti},
+         3},
+        {"the reset slot must jump",
+         {reti, reti, reti, reti, reti, reti, reti, reti, reti, reti},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::uint16_t> words = c.slots;
+        words.push_back(Rjmp(10, 10));
+        const std::string listing = List("t13", HexFile(Bytes(words)));
+        for (unsigned v = 0; v < 10; ++v) {
+            const bool instruction = !IsData(LineAt(listing, v)) && !LineAt(listing, v).empty();
+            EXPECT_EQ(VectorNameAt(listing, v), v < c.named && instruction ? names[v] : "")
+                << v << "\n"
+                << listing;
+        }
+    }
+    // Two-word slots: jmp, also to a destination above 64 Ki words.
+    std::vector<std::uint16_t> words = {0x940C, 0x0072, 0x940D, 0x0072};  // jmp 0x72, jmp 0x10072
+    words.resize(0x72, 0xFFFF);
+    words.push_back(Rjmp(0x72, 0x72));
+    const std::string m2560 =
+        List("m2560", Blocks({{0, words}, {0x10072, {Rjmp(0x10072, 0x10072)}}}));
+    EXPECT_EQ(VectorNameAt(m2560, 0), "RESET") << m2560;
+    EXPECT_EQ(VectorNameAt(m2560, 2), "INT0") << m2560;
+}
+
+// Blocks of code begin at word 0, at the first word the file gives, and at a
+// boot-section start of the part (ATmega328P: words 0x3800, 0x3C00, 0x3E00 and
+// 0x3F00) that follows erased or absent flash. The block here (nop, then an
+// rjmp to itself) is too little to pass for code unless the flow starts there.
+TEST(FlowEdges, BlocksBeginAtBootSectionStarts) {
+    const std::vector<std::uint16_t> app = {Rjmp(0, 0)};
+    const std::vector<std::uint16_t> block = {nop, 0xCFFF};
+    const struct {
+        const char* why;
+        unsigned at;
+        std::vector<std::uint16_t> before;  // the words just before the block
+        bool code;
+    } cases[] = {
+        {"after absent flash", 0x3C00, {}, true},
+        {"after erased flash", 0x3800, {0xFFFF}, true},
+        {"the smallest boot section", 0x3F00, {}, true},
+        {"after a word that is no blank", 0x3C00, {0x1234}, false},
+        {"no boot-section start", 0x3D00, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::uint16_t> words = c.before;
+        words.insert(words.end(), block.begin(), block.end());
+        const auto from = static_cast<unsigned>(c.at - c.before.size());
+        const std::string listing = List("m328p", Blocks({{0, app}, {from, words}}));
+        EXPECT_EQ(LineAt(listing, c.at).find("\tnop\t") != std::string::npos, c.code) << listing;
+    }
+    // A file that leaves word 0 out: its first word begins a block.
+    const std::string alone = List("m328p", Blocks({{0x1234, block}}));
+    EXPECT_NE(LineAt(alone, 0x1234).find("\tnop\t"), std::string::npos) << alone;
+}
+
+// Printable runs without a zero byte are text only when they are long and
+// read as words.
+TEST(FlowEdges, LongTextWithoutAZeroByte) {
+    const struct {
+        std::string bytes;  // 26, from word 10 on
+        bool text;
+    } cases[] = {
+        {"The quick brown fox jumps.", true},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", false},           // no blank
+        {"!@#$%^&*() !@#$%^&*() !@#$", false},           // few letters
+        {"The quick brown fox jump\x01\x02", true},      // 24 are enough
+        {"The quick brown fox jum\x01\x02\x03", false},  // 23 are not
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_EQ(c.bytes.size(), 26u);
+        std::vector<std::uint16_t> words;
+        for (std::size_t i = 0; i < c.bytes.size(); i += 2)
+            words.push_back(
+                static_cast<std::uint16_t>(static_cast<std::uint8_t>(c.bytes[i]) |
+                                           static_cast<std::uint8_t>(c.bytes[i + 1]) << 8));
+        for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm, Rjmp(26, 26)})
+            words.push_back(w);
+        const std::string listing = List("t13", HexFile(Bytes(Tiny13(23, words))));
+        EXPECT_EQ(LineAt(listing, 10).find('"') != std::string::npos, c.text) << listing;
+    }
+}
+
+// A string stands whole on one row up to 80 characters, and a row that its
+// strings would make longer ends where one of them ends.
+TEST(FlowEdges, StringsWholeOnTheirRow) {
+    const auto words = [](const std::string& bytes) {
+        std::vector<std::uint16_t> w;
+        for (std::size_t i = 0; i < bytes.size(); i += 2)
+            w.push_back(static_cast<std::uint16_t>(
+                static_cast<std::uint8_t>(bytes[i]) |
+                (i + 1 < bytes.size() ? static_cast<std::uint8_t>(bytes[i + 1]) : 0) << 8));
+        return w;
+    };
+    const std::string sixty(59, 'x');
+    const std::string sixStrings = [] {
+        std::string s;
+        for (char c = 'a'; c < 'a' + 6; ++c) s += std::string(18, c) + '\0';
+        return s + '\0';
+    }();
+    // 59 characters and a zero: one row of 30 words.
+    {
+        std::vector<std::uint16_t> image = words(sixty + std::string(1, '\0'));
+        const unsigned code = 10 + static_cast<unsigned>(image.size());
+        for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm}) image.push_back(w);
+        image.push_back(Rjmp(code + 3, code + 3));
+        const std::string listing = List("t13", HexFile(Bytes(Tiny13(code, image))));
+        EXPECT_EQ(LineAt(listing, 10), "avr000A:\t.db\t\"" + sixty + "\", 0x00\t\t; 000A")
+            << listing;
+    }
+    // Six strings of 18 and their zeros, 114 bytes: rows end where a string
+    // ends, each at most 80 bytes, and no string is cut.
+    {
+        std::vector<std::uint16_t> image = words(sixStrings);
+        const unsigned code = 10 + static_cast<unsigned>(image.size());
+        for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm}) image.push_back(w);
+        image.push_back(Rjmp(code + 3, code + 3));
+        const std::string listing = List("t13", HexFile(Bytes(Tiny13(code, image))));
+        for (char c = 'a'; c < 'a' + 6; ++c)
+            EXPECT_NE(listing.find("\"" + std::string(18, c) + "\""), std::string::npos)
+                << c << "\n"
+                << listing;
+    }
+}
