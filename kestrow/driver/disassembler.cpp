@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "address_operands.h"
 #include "decode_image.h"
 #include "entries.h"
 #include "labels.h"
@@ -164,7 +165,7 @@ bool Disassembler::Run(Input& input) {
         found.lines = DecodeImage(decode);
     }
     // A call may name a word beyond the flash that its destination bits reach.
-    const Labels labels =
+    Labels labels =
         FindLabels(found.lines, found.roles, {found.indirectCalls, found.reads},
                    {settings_.readable ? listed : part_.flashWords,
                     std::max<std::size_t>(part_.flashWords, std::size_t{1} << part_.farTargetBits),
@@ -172,6 +173,13 @@ bool Disassembler::Run(Input& input) {
     const AddressSet text = settings_.readable
                                 ? TextBytes(image.bytes(), found.lines, found.roles, listed)
                                 : AddressSet();
+    // The operands that name data rows, routines and variables; the rows they
+    // name begin at labels of their own.
+    AddressOperands named;
+    if (settings_.readable) {
+        named = ResolveAddressOperands(found, labels, {&part_, image.bytes(), listed, &text});
+        for (const std::uint32_t word : named.labels) labels.Label(word);
+    }
     std::vector<Entry> entries =
         settings_.readable ? ReadableEntries(found.lines, found.roles, labels,
                                              {image.bytes(), listed, &image.flash.given, &text})
@@ -197,6 +205,8 @@ bool Disassembler::Run(Input& input) {
                             .vectorTables = found.vectorTables,
                             .dataAddresses = found.dataAddresses,
                             .text = &text,
+                            .operands = named.operands,
+                            .variables = named.variables,
                             .eeprom = dataBlock ? &image.eeprom : nullptr,
                             .fuses = &image.fuses,
                             .lockBits = &image.lockBits,
