@@ -14,7 +14,7 @@ namespace {
 // as far as the lines that follow show without a jump in between.
 enum class Use : std::uint8_t {
     kUnknown,    // nothing the lines show
-    kFlash,      // Z reads the program memory: lpm, elpm
+    kFlash,      // Z reads the first 64 KiB of program memory: lpm
     kCode,       // Z is called or jumped through: icall, ijmp
     kDataSpace,  // a pointer that ld or st goes through
     kPassed,     // handed on: to a call, or stored
@@ -41,10 +41,13 @@ unsigned DataPointerOf(const Line& line) {
     return load ? does.pointer : 0;
 }
 
-bool ReadsFlash(const Line& line) {
+bool Lpm(const Line& line) {
     const Effect effect = FactsOf(line.form).does.effect;
-    return effect == Effect::kLpm || effect == Effect::kLpmPlus || effect == Effect::kElpm ||
-           effect == Effect::kElpmPlus;
+    return effect == Effect::kLpm || effect == Effect::kLpmPlus;
+}
+bool Elpm(const Line& line) {
+    const Effect effect = FactsOf(line.form).does.effect;
+    return effect == Effect::kElpm || effect == Effect::kElpmPlus;
 }
 
 // Stores of a register to memory, the stack included.
@@ -202,7 +205,9 @@ private:
             const Line& line = lines_[i];
             const Flow flow = FactsOf(line.form).does.flow;
             const bool inZ = (pairs >> 30 & 1) != 0;
-            if (inZ && ReadsFlash(line)) return Use::kFlash;
+            if (inZ && Lpm(line)) return Use::kFlash;
+            // elpm reads at RAMPZ:Z: Z alone does not tell where.
+            if (inZ && Elpm(line)) return Use::kUnknown;
             if (inZ && (flow == Flow::kIndirectCall || flow == Flow::kIndirectJump))
                 return Use::kCode;
             if (const unsigned p = DataPointerOf(line); p != 0 && (pairs >> p & 1))
@@ -213,6 +218,7 @@ private:
                     pairs |= 1u << line.operands.d;
                 } else {
                     pairs &= ~(1u << line.operands.d);
+                    if (pairs == 0) return Use::kOther;  // written over
                 }
             } else if (holds(line.operands.d) || holds(line.operands.r)) {
                 if (StoresRegister(line.form) && holds(line.operands.d)) return Use::kPassed;
