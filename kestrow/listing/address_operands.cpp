@@ -135,9 +135,15 @@ private:
     }
 
     // lds and sts of SRAM; neighbours that move through consecutive bytes with
-    // consecutive registers access one variable of as many bytes.
+    // consecutive registers, from an even one on, access one variable of as
+    // many bytes, unless the bytes are more often accessed one by one (two
+    // byte variables stored from a pair of registers).
     void CollectDirectAccesses() {
-        std::uint32_t runStart = 0, runEnd = 0;
+        struct Run {
+            std::uint32_t start, end, accesses;
+        };
+        std::vector<Run> runs;
+        std::vector<std::uint16_t> alone;  // the addresses of the accesses in no run
         const Access* previous = nullptr;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             const Line& line = lines_[i];
@@ -147,23 +153,42 @@ private:
             previous = accesses_.size() > 1 ? &accesses_[accesses_.size() - 2] : nullptr;
             const bool continues = previous && previous->line + 1 == i &&
                                    lines_[previous->line].form == line.form &&
-                                   Step(*previous, access) != 0;
-            if (!continues) {
-                if (runEnd > runStart) AddExtent(runStart, runEnd);
-                runStart = access.address;
-                runEnd = access.address + 1u;
+                                   Step(*previous, access) != 0 &&
+                                   (runs.back().accesses > 1 || EvenBelow(*previous, access));
+            if (continues) {
+                Run& run = runs.back();
+                run.start = std::min<std::uint32_t>(run.start, access.address);
+                run.end = std::max<std::uint32_t>(run.end, access.address + 1u);
+                ++run.accesses;
             } else {
-                runStart = std::min<std::uint32_t>(runStart, access.address);
-                runEnd = std::max<std::uint32_t>(runEnd, access.address + 1u);
+                runs.push_back({access.address, access.address + 1u, 1});
             }
         }
-        if (runEnd > runStart) AddExtent(runStart, runEnd);
+        for (const Run& run : runs)
+            if (run.accesses == 1) alone.push_back(static_cast<std::uint16_t>(run.start));
+        std::sort(alone.begin(), alone.end());
+        for (const Run& run : runs) {
+            const auto lone =
+                static_cast<std::uint32_t>(std::lower_bound(alone.begin(), alone.end(), run.end) -
+                                           std::lower_bound(alone.begin(), alone.end(), run.start));
+            if (run.accesses == 1 || lone > run.accesses) {
+                for (std::uint32_t a = run.start; a < run.end; ++a) AddExtent(a, a + 1);
+            } else {
+                AddExtent(run.start, run.end);
+            }
+        }
     }
     // +1 or -1 when `b` goes on from `a` by one byte and one register, else 0.
     int Step(const Access& a, const Access& b) const {
         const int bytes = b.address - a.address;
         const int registers = lines_[b.line].operands.d - lines_[a.line].operands.d;
         return (bytes == 1 || bytes == -1) && bytes == registers ? bytes : 0;
+    }
+    // Whether the lower of the two bytes is in an even register: avr-gcc keeps
+    // a value of two or four bytes in registers from an even one on.
+    bool EvenBelow(const Access& a, const Access& b) const {
+        const Access& low = a.address < b.address ? a : b;
+        return lines_[low.line].operands.d % 2 == 0;
     }
     void AddExtent(std::uint32_t from, std::uint32_t to) {
         extents_.push_back(
