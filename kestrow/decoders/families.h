@@ -45,13 +45,14 @@ char* Format(char* out, const LineNaming* naming, const Operands& operands, Comm
         operands);
 }
 
-// The operand as a line with `expression` writes it: an immediate or a data
-// address as the expression, any other as it is.
+// The operand as a line with `expression` writes it: an immediate (the one
+// hexadecimal number of a layout's operands) or a data address as the
+// expression, any other as it is.
 template <class T>
 T Named(T operand, std::string_view) {
     return operand;
 }
-inline Expression Named(Immediate, std::string_view expression) {
+inline Expression Named(unsigned, std::string_view expression) {
     return {expression};
 }
 inline Expression Named(DataAddress, std::string_view expression) {
@@ -74,7 +75,7 @@ char* FormatNamed(char* out, const LineNaming* naming, std::string_view expressi
 // listing may write as an expression.
 template <class... T>
 constexpr bool HoldsNameable(const std::tuple<T...>*) {
-    return (... || (std::same_as<T, Immediate> || std::same_as<T, DataAddress>));
+    return (... || (std::same_as<T, unsigned> || std::same_as<T, DataAddress>));
 }
 template <class Printed>
 inline constexpr bool nameable = HoldsNameable(static_cast<const Printed*>(nullptr));
@@ -135,7 +136,7 @@ struct RhK8 {
                 .k = static_cast<std::uint8_t>(Instruction::FieldK8(w))};
     }
     static auto Print(const Operands& o, const DecodeContext&) {
-        return std::tuple{detail::Register(o.d), Immediate{o.k}};
+        return std::tuple{detail::Register(o.d), detail::Hex(o.k)};
     }
 };
 // xxxx xxxx KKdd KKKK: the low register of r25:r24, X, Y or Z and a 6-bit immediate

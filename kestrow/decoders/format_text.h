@@ -85,10 +85,6 @@ struct Destination {
 struct DataAddress {
     std::uint16_t address;
 };
-// An immediate byte, printed as "0x%02X" by the format.
-struct Immediate {
-    std::uint8_t value;
-};
 // What the listing writes in place of an immediate or a data address that it
 // names: "low(2*avr0034)", "ram0100+1". The format's "0x" goes with the number.
 struct Expression {
@@ -170,7 +166,7 @@ inline char* WriteDecimal(char* out, int value) {
 }
 
 template <Conversion C, class Arg>
-char* Convert(char* out, Arg arg, const LineNaming* naming) {
+KESTROW_ALWAYS_INLINE char* Convert(char* out, Arg arg, const LineNaming* naming) {
     if constexpr (std::same_as<Arg, Destination>) {
         static_assert(C.kind == 'X' && C.width == 4, "a destination is avr%04X");
         if (naming) return naming->WriteDestination(out, arg.target);
@@ -179,9 +175,6 @@ char* Convert(char* out, Arg arg, const LineNaming* naming) {
         static_assert(C.kind == 'X' && C.width == 4, "a data address is 0x%04X");
         if (naming) return naming->WriteDataAddress(out, arg.address);
         return WriteHexOfWidth<4>(Write(out, "0x"), arg.address);
-    } else if constexpr (std::same_as<Arg, Immediate>) {
-        static_assert(C.kind == 'X' && C.width == 2, "an immediate is 0x%02X");
-        return WriteHexOfWidth<2>(out, arg.value);
     } else if constexpr (std::same_as<Arg, Expression>) {
         static_assert(C.kind == 'X', "an expression stands for a number");
         std::memcpy(out, arg.text.data(), arg.text.size());

@@ -15,21 +15,20 @@ struct K4 {
         return std::tuple{detail::Hex(o.k)};
     }
 };
-// xxxx xkkk dddd kkkk: r16..r31 and a data address 0x40..0xBF of the reduced core,
-// printed as one byte
+// xxxx xkkk dddd kkkk: r16..r31 and a data address 0x40..0xBF of the reduced core
 struct RhReducedData {
     static constexpr Operands Fields(std::uint16_t w) {
         return {.d = static_cast<std::uint8_t>(16 + Instruction::FieldD4(w)),
                 .data = Instruction::ReducedDataAddress(w)};
     }
     static auto Print(const Operands& o, const DecodeContext&) {
-        return std::tuple{detail::Register(o.d), Immediate{static_cast<std::uint8_t>(o.data)}};
+        return std::tuple{detail::Register(o.d), detail::Hex(static_cast<std::uint8_t>(o.data))};
     }
 };
 struct ReducedDataRh {
     static constexpr Operands Fields(std::uint16_t w) { return RhReducedData::Fields(w); }
     static auto Print(const Operands& o, const DecodeContext&) {
-        return std::tuple{Immediate{static_cast<std::uint8_t>(o.data)}, detail::Register(o.d)};
+        return std::tuple{detail::Hex(static_cast<std::uint8_t>(o.data)), detail::Register(o.d)};
     }
 };
 

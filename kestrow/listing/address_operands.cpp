@@ -285,6 +285,12 @@ private:
         return text.test(byte) && byte > 0 && (!text.test(byte - 1) || rules_.image[byte - 1] == 0);
     }
 
+    // Whether byte address `byte` lands on a line of data or a table.
+    bool LandsOnData(std::uint32_t byte) const {
+        if (byte / 2 >= rules_.listed) return false;
+        const auto line = LineAt(byte / 2);
+        return line && found_.roles[*line] != LineRole::kCode;
+    }
     // The data row that byte address `byte` lands on.
     std::optional<Candidate> DataRow(std::uint32_t byte, Use use) const {
         const std::uint32_t word = byte / 2;
@@ -328,6 +334,8 @@ private:
         const Line& lowLine = lines_[load.low];
         const Line& highLine = lines_[load.high];
         if (!Code(load.low) || !Code(load.high)) return;
+        // Most loads are numbers that land on nothing: no need to follow them.
+        if (!InSram(load.value) && !LandsOnData(load.value) && !CodeAt(load.value)) return;
         const Use use = UseAfter(std::max(load.low, load.high), lowLine.operands.d);
         if (use == Use::kOther) return;
         std::optional<Candidate> data, code, variable;
