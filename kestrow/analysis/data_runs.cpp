@@ -35,16 +35,21 @@ bool Wordy(const std::uint8_t* bytes, std::size_t count) {
     return blanks > 0 && 2 * letters >= count;
 }
 
-// Marks the text among the bytes [from, to) of a stretch of data.
-void MarkText(const std::uint8_t* image, std::size_t from, std::size_t to, AddressSet& text) {
+// Marks the text among the bytes [from, to) of a stretch of data; a printable
+// run ends where an object begins (`starts`, ascending, from `start` on).
+void MarkText(const std::uint8_t* image, std::size_t from, std::size_t to, AddressSet& text,
+              std::span<const std::uint32_t> starts, std::size_t& start) {
     for (std::size_t b = from; b < to;) {
         if (!printable[image[b]]) {
             ++b;
             continue;
         }
+        while (start < starts.size() && starts[start] <= b) ++start;
+        const std::size_t stop =
+            start < starts.size() ? std::min<std::size_t>(to, starts[start]) : to;
         std::size_t end = b;
-        while (end < to && printable[image[end]]) ++end;
-        const bool ended = end < to && image[end] == 0;
+        while (end < stop && printable[image[end]]) ++end;
+        const bool ended = end < stop && image[end] == 0;
         if ((ended && end - b >= kEndedText && Alphanumeric(image + b, end - b)) ||
             (end - b >= kLongText && Wordy(image + b, end - b)))
             text.set(b, end + (ended ? 1 : 0));
@@ -55,8 +60,10 @@ void MarkText(const std::uint8_t* image, std::size_t from, std::size_t to, Addre
 }  // namespace
 
 AddressSet TextBytes(const std::uint8_t* image, std::span<const Line> lines,
-                     std::span<const LineRole> roles, std::uint32_t listed) {
+                     std::span<const LineRole> roles, std::uint32_t listed,
+                     std::span<const std::uint32_t> starts) {
     AddressSet text(2 * std::size_t{listed});
+    std::size_t start = 0;
     for (std::size_t i = 0; i < lines.size();) {
         if (roles[i] != LineRole::kData) {
             ++i;
@@ -67,7 +74,7 @@ AddressSet TextBytes(const std::uint8_t* image, std::span<const Line> lines,
         const Line& last = lines[i - 1];
         const std::size_t to =
             std::min<std::size_t>(static_cast<std::size_t>(last.address) + last.words, listed);
-        MarkText(image, 2 * from, 2 * to, text);
+        MarkText(image, 2 * from, 2 * to, text, starts, start);
     }
     return text;
 }

@@ -34,7 +34,11 @@ bool HoldsText(const std::uint8_t* bytes, std::size_t count);
 
 // The bytes of the data lines that are text: printable runs (blanks, tabs and
 // line ends among them) of three characters or more, a letter or a digit among
-// them, that end in a zero byte, with it, and printable runs of 24 or more that read as words.
-// Every other byte of data is a number to the listing, so that no binary table reads as words.
+// them, that end in a zero byte, with it, and printable runs of 24 or more
+// that read as words. Every other byte of data is a number to the listing, so
+// that no binary table reads as words. A run ends where an object begins:
+// `starts`, byte addresses, ascending (where the code reads a table, where an
+// operand names one).
 AddressSet TextBytes(const std::uint8_t* image, std::span<const Line> lines,
-                     std::span<const LineRole> roles, std::uint32_t listed);
+                     std::span<const LineRole> roles, std::uint32_t listed,
+                     std::span<const std::uint32_t> starts = {});

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "form_facts.h"
 #include "format_text.h"
@@ -42,6 +44,41 @@ char* Format(char* out, const LineNaming* naming, const Operands& operands, Comm
         },
         operands);
 }
+
+// The operand as a line with `expression` writes it: an immediate (the one
+// hexadecimal number of a layout's operands) or a data address as the
+// expression, any other as it is.
+template <class T>
+T Named(T operand, std::string_view) {
+    return operand;
+}
+inline Expression Named(unsigned, std::string_view expression) {
+    return {expression};
+}
+inline Expression Named(DataAddress, std::string_view expression) {
+    return {expression};
+}
+
+// Format, with the immediate or data address written as `expression`.
+template <FormatText F, class Operands, class... Comment>
+char* FormatNamed(char* out, const LineNaming* naming, std::string_view expression,
+                  const Operands& operands, Comment... comment) {
+    return std::apply(
+        [&](auto... operand) {
+            return FormatInto<F>(out, naming, Named(operand, expression)...,
+                                 static_cast<unsigned>(comment)...);
+        },
+        operands);
+}
+
+// Whether a layout's operands hold an immediate or a data address, which a
+// listing may write as an expression.
+template <class... T>
+constexpr bool HoldsNameable(const std::tuple<T...>*) {
+    return (... || (std::same_as<T, unsigned> || std::same_as<T, DataAddress>));
+}
+template <class Printed>
+inline constexpr bool nameable = HoldsNameable(static_cast<const Printed*>(nullptr));
 
 }  // namespace detail
 
@@ -326,6 +363,14 @@ public:
                         const DecodeContext& c, const LineNaming* naming) {
         return detail::Format<F>(out, naming, Layout::Print(line.operands, c), line.address, w);
     }
+    static constexpr bool nameable = detail::nameable<decltype(Layout::Print(
+        std::declval<const Operands&>(), std::declval<const DecodeContext&>()))>;
+    static char* RenderNamed(char* out, const Line& line, std::uint16_t w, std::uint16_t,
+                             const DecodeContext& c, const LineNaming* naming,
+                             std::string_view expression) {
+        return detail::FormatNamed<F>(out, naming, expression, Layout::Print(line.operands, c),
+                                      line.address, w);
+    }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);
         if (!Accepts(w)) return false;
@@ -391,6 +436,15 @@ public:
                         const DecodeContext& c, const LineNaming* naming) {
         return detail::Format<F>(out, naming, Layout::Print(line.operands, line.target, c),
                                  line.address, w, w2);
+    }
+    static constexpr bool nameable = detail::nameable<decltype(Layout::Print(
+        std::declval<const Operands&>(), std::int32_t{}, std::declval<const DecodeContext&>()))>;
+    static char* RenderNamed(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
+                             const DecodeContext& c, const LineNaming* naming,
+                             std::string_view expression) {
+        return detail::FormatNamed<F>(out, naming, expression,
+                                      Layout::Print(line.operands, line.target, c), line.address, w,
+                                      w2);
     }
     bool Decode(std::int32_t& address, WordPointer& word) override {
         const std::uint16_t w = ReadWord(word);

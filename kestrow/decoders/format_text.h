@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -83,6 +84,11 @@ struct Destination {
 };
 struct DataAddress {
     std::uint16_t address;
+};
+// What the listing writes in place of an immediate or a data address that it
+// names: "low(2*avr0034)", "ram0100+1". The format's "0x" goes with the number.
+struct Expression {
+    std::string_view text;
 };
 // A name of at most four characters that stands in an array of four or more
 // (a register's): copied at once, then as long as it is.
@@ -160,7 +166,7 @@ inline char* WriteDecimal(char* out, int value) {
 }
 
 template <Conversion C, class Arg>
-char* Convert(char* out, Arg arg, const LineNaming* naming) {
+KESTROW_ALWAYS_INLINE char* Convert(char* out, Arg arg, const LineNaming* naming) {
     if constexpr (std::same_as<Arg, Destination>) {
         static_assert(C.kind == 'X' && C.width == 4, "a destination is avr%04X");
         if (naming) return naming->WriteDestination(out, arg.target);
@@ -169,6 +175,10 @@ char* Convert(char* out, Arg arg, const LineNaming* naming) {
         static_assert(C.kind == 'X' && C.width == 4, "a data address is 0x%04X");
         if (naming) return naming->WriteDataAddress(out, arg.address);
         return WriteHexOfWidth<4>(Write(out, "0x"), arg.address);
+    } else if constexpr (std::same_as<Arg, Expression>) {
+        static_assert(C.kind == 'X', "an expression stands for a number");
+        std::memcpy(out, arg.text.data(), arg.text.size());
+        return out + arg.text.size();
     } else if constexpr (C.kind == 's' && std::same_as<Arg, ShortName>) {
         std::memcpy(out, arg.text, 4);
         return out + arg.length;
@@ -192,12 +202,14 @@ KESTROW_ALWAYS_INLINE char* Literal(char* out) {
 }
 
 // The literal text before conversion C, less the prefix that its argument
-// writes itself: "avr" of a destination, "0x" of a data address.
+// writes itself: "avr" of a destination, "0x" of a data address and of the
+// number an expression stands for.
 template <FormatText F, Conversion C, class Arg>
 constexpr std::size_t LiteralEnd() {
-    constexpr std::size_t prefix = std::same_as<Arg, Destination>   ? 3
-                                   : std::same_as<Arg, DataAddress> ? 2
-                                                                    : 0;
+    constexpr std::size_t prefix = std::same_as<Arg, Destination> ? 3
+                                   : std::same_as<Arg, DataAddress> || std::same_as<Arg, Expression>
+                                       ? 2
+                                       : 0;
     static_assert(C.literalEnd - C.literalBegin >= prefix);
     if constexpr (prefix == 3) {
         static_assert(F.chars[C.literalEnd - 3] == 'a' && F.chars[C.literalEnd - 2] == 'v' &&

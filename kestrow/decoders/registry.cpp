@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -25,6 +26,21 @@ using Table = std::array<FormId, 65536>;
 using DescribeFn = void (*)(Line&, std::uint16_t, std::uint16_t, const DecodeContext&);
 using RenderFn = char* (*)(char*, const Line&, std::uint16_t, std::uint16_t, const DecodeContext&,
                            const LineNaming*);
+using RenderNamedFn = char* (*)(char*, const Line&, std::uint16_t, std::uint16_t,
+                                const DecodeContext&, const LineNaming*, std::string_view);
+
+// A form's line with its immediate or data address written as an expression;
+// a form without either renders as it does.
+template <class Form>
+char* RenderNamed(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
+                  const DecodeContext& context, const LineNaming* naming,
+                  std::string_view expression) {
+    if constexpr (requires { Form::nameable; }) {
+        if constexpr (Form::nameable)
+            return Form::RenderNamed(out, line, w, w2, context, naming, expression);
+    }
+    return Form::Render(out, line, w, w2, context, naming);
+}
 
 template <class... Forms>
 struct FormList {
@@ -43,6 +59,7 @@ struct FormList {
     }
     static constexpr std::array<DescribeFn, count> describers = {&Forms::Describe...};
     static constexpr std::array<RenderFn, count> renderers = {&Forms::Render...};
+    static constexpr std::array<RenderNamedFn, count> namedRenderers = {&RenderNamed<Forms>...};
 
     // Each form marks the words it takes with its id (`first` and on), from the
     // last form to the first, so that a word is left with the earliest form
@@ -112,6 +129,7 @@ constexpr std::array<T, A + B> Joined(const std::array<T, A>& a, const std::arra
 
 constexpr auto describers = Joined(Registry::describers, OptionalRegistry::describers);
 constexpr auto renderers = Joined(Registry::renderers, OptionalRegistry::renderers);
+constexpr auto namedRenderers = Joined(Registry::namedRenderers, OptionalRegistry::namedRenderers);
 
 }  // namespace
 
@@ -159,4 +177,11 @@ void DescribeLine(Line& line, std::uint16_t w, std::uint16_t w2, const DecodeCon
 char* RenderLine(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
                  const DecodeContext& context, const LineNaming* naming) {
     return renderers[static_cast<std::size_t>(line.form)](out, line, w, w2, context, naming);
+}
+
+char* RenderLine(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
+                 const DecodeContext& context, const LineNaming* naming,
+                 std::string_view expression) {
+    return namedRenderers[static_cast<std::size_t>(line.form)](out, line, w, w2, context, naming,
+                                                               expression);
 }

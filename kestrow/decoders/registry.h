@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "form_facts.h"
@@ -57,3 +58,8 @@ void DescribeLine(Line& line, std::uint16_t w, std::uint16_t w2, const DecodeCon
 // writes them, or as the format does when it is null) and returns the end.
 char* RenderLine(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
                  const DecodeContext& context, const LineNaming* naming);
+// The same, the line's immediate or data address written as `expression`
+// (a line without either as RenderLine writes it).
+char* RenderLine(char* out, const Line& line, std::uint16_t w, std::uint16_t w2,
+                 const DecodeContext& context, const LineNaming* naming,
+                 std::string_view expression);

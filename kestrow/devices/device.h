@@ -70,6 +70,8 @@ struct Part {
     // of the flash. 0 for a part without.
     std::uint8_t bootSections;
     std::uint32_t smallestBootBytes;
+    // The bytes of internal SRAM from sramStart on (0 on the parts without).
+    std::uint32_t sramBytes;
 
     bool ReducedCore() const { return std::string_view(family) == "avrtiny"; }
     // The forms only some cores have that the part has: those that avr-as takes

@@ -108,7 +108,8 @@ AVR8X_SIBLINGS = {
     "AVR8EA28": ("AVR16EA28", ["register table", "vector table", "vectors", "fuse bytes"]),
     "AVR8EA32": ("AVR16EA32", ["register table", "vector table", "vectors", "fuse bytes"]),
 }
-AVR8X_CORRECTIONS = {"AVR8EA28": {"SRAM start": "31744"}, "AVR8EA32": {"SRAM start": "31744"}}
+AVR8X_CORRECTIONS = {"AVR8EA28": {"SRAM start": "31744", "SRAM bytes": "1024"},
+                     "AVR8EA32": {"SRAM start": "31744", "SRAM bytes": "1024"}}
 # The AVRxt core of these parts has no des (the AVR instruction set), which avr-as takes
 # for every XMEGA architecture.
 AVRXT_LACKS = {"Des"}
@@ -409,14 +410,15 @@ def table_source(parts):
             out.append("};")
     out += ["", "}  // namespace", "", "const Part partTable[] = {"]
     for part in parts:
-        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, %s, 0x%X, 0x%X, 0x%X, %d, %d},' % (
+        out.append('    {"%s", "%s", %d, %d, %d, io%s, %s, "%s", %s, %s, 0x%X, %s, %d, %s, "%s", %d, %s, 0x%X, 0x%X, 0x%X, %d, %d, %d},' % (
             part["name"], part["id"], part["flash"], part["eeprom"], part["farBits"],
             part["name"], form_set(part["lacking"]), part["family"],
             "true" if part["avraKnows"] else "false", form_set(part["gnuLacking"]),
             part["sramStart"], part["dataNamesArray"] or "{}", part["vectorWords"],
             part["vectorsArray"] or "{}", part["mmcu"], part["fuseBytes"],
             part["fuseNamesArray"] or "{}", part["flashInData"], part["flashInDataBytes"],
-            part["flashInDataFrom"], part["bootSections"], part["smallestBoot"]))
+            part["flashInDataFrom"], part["bootSections"], part["smallestBoot"],
+            part["sramBytes"]))
     out += ["};", "const std::size_t partCount = std::size(partTable);", "",
             "const FormId probedForms[] = {%s};" % ", ".join("FormId::k" + name
                                                            for name in form_probes.KEYS),
@@ -474,6 +476,7 @@ def describe(lower, sources, notes):
     part.update(flash=flash, eeprom=eeprom, sramStart=sram)
     part["ramEnd"] = (avra["ramStart"] + avra["ramSize"] - 1 if avra
                       else sources.libc_of(name).number("RAMEND"))
+    part["sramBytes"] = max(part["ramEnd"] + 1 - sram, 0)
     libc = sources.libc_of(name) or sources.libc_of(sibling)
     part["vectorWords"] = 2 if part["family"] in JMP_FAMILIES or is_xmega(part) else 1
     if (libc.number("__AVR_HAVE_JMP_CALL__") == 1) != (part["vectorWords"] == 2):
@@ -574,7 +577,7 @@ def avr8x_memories(part, row, avrdude, mapped_at):
     checked against avrdude's, where it lists the part."""
     flash_bytes = int(row["flash bytes"])
     part.update(flash=flash_bytes // 2, eeprom=int(row["EEPROM bytes"]),
-                sramStart=int(row["SRAM start"]))
+                sramStart=int(row["SRAM start"]), sramBytes=int(row["SRAM bytes"]))
     memories = avrdude["memories"] if avrdude else {}
     for memory, size in (("flash", flash_bytes), ("eeprom", part["eeprom"])):
         if memory in memories and memories[memory]["size"] != size:

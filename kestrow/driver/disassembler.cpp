@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "address_operands.h"
 #include "decode_image.h"
 #include "entries.h"
 #include "labels.h"
@@ -164,14 +165,34 @@ bool Disassembler::Run(Input& input) {
         found.lines = DecodeImage(decode);
     }
     // A call may name a word beyond the flash that its destination bits reach.
-    const Labels labels =
+    Labels labels =
         FindLabels(found.lines, found.roles, {found.indirectCalls, found.reads},
                    {settings_.readable ? listed : part_.flashWords,
                     std::max<std::size_t>(part_.flashWords, std::size_t{1} << part_.farTargetBits),
                     image.bytes()});
-    const AddressSet text = settings_.readable
-                                ? TextBytes(image.bytes(), found.lines, found.roles, listed)
-                                : AddressSet();
+    // Text ends where the code reads a table, and where an operand names one.
+    std::vector<std::uint32_t> starts;
+    for (const std::uint32_t word : found.reads) starts.push_back(2 * word);
+    AddressSet text = settings_.readable
+                          ? TextBytes(image.bytes(), found.lines, found.roles, listed, starts)
+                          : AddressSet();
+    // The operands that name data rows, routines and variables; the rows they
+    // name begin at labels of their own.
+    AddressOperands named;
+    if (settings_.readable) {
+        named = ResolveAddressOperands(found, labels, {&part_, image.bytes(), listed, &text});
+        for (const std::uint32_t word : named.labels) labels.Label(word);
+        const std::size_t read = starts.size();
+        for (const AddressOperand& operand : named.operands) {
+            if (operand.names == Named::kDataRow)
+                starts.push_back(2 * operand.base + operand.offset);
+        }
+        if (starts.size() > read) {
+            std::sort(starts.begin(), starts.end());
+            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+            text = TextBytes(image.bytes(), found.lines, found.roles, listed, starts);
+        }
+    }
     std::vector<Entry> entries =
         settings_.readable ? ReadableEntries(found.lines, found.roles, labels,
                                              {image.bytes(), listed, &image.flash.given, &text})
@@ -197,6 +218,8 @@ bool Disassembler::Run(Input& input) {
                             .vectorTables = found.vectorTables,
                             .dataAddresses = found.dataAddresses,
                             .text = &text,
+                            .operands = named.operands,
+                            .variables = named.variables,
                             .eeprom = dataBlock ? &image.eeprom : nullptr,
                             .fuses = &image.fuses,
                             .lockBits = &image.lockBits,

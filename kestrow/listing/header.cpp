@@ -7,7 +7,8 @@
 #include "instruction.h"
 
 void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
-                 std::span<const DataDefinition* const> dataNames) {
+                 std::span<const DataDefinition* const> dataNames,
+                 std::span<const Variable> variables) {
     out.WriteLine(std::string("; ") + programTitle);
     out.WriteLine(";");
     if (syntax.assembleHint) {
@@ -41,6 +42,20 @@ void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
             out.Write(name->name);
             out.Write(syntax.equateValue);
             out.WriteLine(std::string_view(address, 4));
+        }
+    }
+    if (!variables.empty()) {
+        for (const char* line : {"", ";***** SRAM Variables"}) out.WriteLine(line);
+        for (const Variable& variable : variables) {
+            char name[8], address[4];
+            out.Write(syntax.equatePrefix);
+            out.Write(std::string_view(name, WriteVariableName(name, variable.address) - name));
+            out.Write(syntax.equateValue);
+            WriteHexOfWidth<4>(address, variable.address);
+            out.Write(std::string_view(address, 4));
+            // The size that the accesses show, where they show more than a byte.
+            if (variable.bytes > 1) out.Write("\t; " + std::to_string(variable.bytes) + " bytes");
+            out.WriteLine("");
         }
     }
     out.WriteLine("");

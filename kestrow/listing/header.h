@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "address_operands.h"
 #include "device.h"
 #include "output.h"
 #include "syntax.h"
@@ -19,6 +20,8 @@ inline constexpr char ruleLine[] =
     ";-------------------------------------------------------------------------";
 static_assert(sizeof ruleLine == 75);
 
-// `dataNames`: the extended I/O registers the lines name, ascending.
+// `dataNames`: the extended I/O registers the lines name, ascending;
+// `variables`: the SRAM variables they name, ascending.
 void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
-                 std::span<const DataDefinition* const> dataNames);
+                 std::span<const DataDefinition* const> dataNames,
+                 std::span<const Variable> variables = {});

@@ -69,11 +69,16 @@ public:
                 if (const DataDefinition* name = naming_.DataName(a)) names.push_back(name);
             }
         }
-        WriteHeader(out_, part_, syntax_, names);
+        WriteHeader(out_, part_, syntax_, names, in_.variables);
         // Called through a pointer, each loop stays a function of its own: the
         // compiler lays out the untimed one worse when both are merged into Write.
+        // Without operands to name, no line asks for them.
+        const bool named = !in_.operands.empty();
         const auto writeEntries =
-            in_.cycles ? &Writer::WriteEntries<true> : &Writer::WriteEntries<false>;
+            in_.cycles
+                ? (named ? &Writer::WriteEntries<true, true> : &Writer::WriteEntries<true, false>)
+                : (named ? &Writer::WriteEntries<false, true>
+                         : &Writer::WriteEntries<false, false>);
         const bool afterReturn = (this->*writeEntries)();
         if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
         if (in_.eeprom) WriteDataBlock(*in_.eeprom);
@@ -89,7 +94,7 @@ private:
     // readable listing: the historic one writes what it always wrote). Timed:
     // each instruction also says its cycles and flags, decided once for the
     // listing instead of on every line.
-    template <bool Timed>
+    template <bool Timed, bool Named>
     bool WriteEntries() {
         bool afterReturn = false;
         bool first = in_.readable;
@@ -102,7 +107,7 @@ private:
             if ((afterReturn || called) && !first) at = Append(at, separator);
             first = false;
             prefix_ = {labelled, called};
-            out_.Commit(WriteEntry<Timed>(at, entry));
+            out_.Commit(WriteEntry<Timed, Named>(at, entry));
             afterReturn = entry.returns;
         }
         return afterReturn;
@@ -134,11 +139,11 @@ private:
     }
 
     // Each entry is written at `at`, in the room of a line, and returns its end.
-    template <bool Timed>
+    template <bool Timed, bool Named>
     char* WriteEntry(char* at, const Entry& entry) {
         switch (entry.kind) {
             case EntryKind::kInstruction:
-                return WriteInstruction<Timed>(at, entry);
+                return WriteInstruction<Timed, Named>(at, entry);
             case EntryKind::kDataRow:
                 return WriteDataRow(at, entry);
             case EntryKind::kCodeAddress:
@@ -151,13 +156,17 @@ private:
         return at;
     }
 
-    template <bool Timed>
+    template <bool Timed, bool Named>
     char* WriteInstruction(char* at, const Entry& entry) {
         const Line& line = in_.lines[entry.line];
         at = WritePrefix(at, entry.address);
         naming_.numeric = entry.numericTarget;
-        at = RenderLine(at, line, Word(line.address), Word(line.address + 1), *in_.context,
-                        &naming_);
+        if constexpr (Named) {
+            at = RenderNamed(at, entry.line, line);
+        } else {
+            at = RenderLine(at, line, Word(line.address), Word(line.address + 1), *in_.context,
+                            &naming_);
+        }
         // Each line of the vector table says in its comment which vector it is.
         if (const char* vector = VectorName(entry.address)) {
             at = Append(Append(at - 1, "\t; "), vector);
@@ -171,6 +180,21 @@ private:
             }
         }
         return at;
+    }
+
+    // The line with the operand that names what it addresses, if it has one.
+    // The entries come in the order of their lines.
+    char* RenderNamed(char* at, std::uint32_t index, const Line& line) {
+        const std::span<const AddressOperand> operands = in_.operands;
+        while (nextOperand_ < operands.size() && operands[nextOperand_].line < index)
+            ++nextOperand_;
+        const std::uint16_t w = Word(line.address), w2 = Word(line.address + 1);
+        if (nextOperand_ == operands.size() || operands[nextOperand_].line != index)
+            return RenderLine(at, line, w, w2, *in_.context, &naming_);
+        char expression[96];
+        const char* end = WriteAddressOperand(expression, operands[nextOperand_], naming_, syntax_);
+        return RenderLine(at, line, w, w2, *in_.context, &naming_,
+                          std::string_view(expression, static_cast<std::size_t>(end - expression)));
     }
 
     // The name of the vector whose slot begins at `address`, in a table the
@@ -293,6 +317,7 @@ private:
     struct {
         bool labelled = false, called = false;
     } prefix_;
+    std::size_t nextOperand_ = 0;  // the first of in_.operands not yet written
 };
 
 }  // namespace

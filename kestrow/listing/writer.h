@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "address_operands.h"
 #include "code_starts.h"
 #include "device.h"
 #include "entries.h"
@@ -29,6 +30,8 @@ struct ListingInput {
     std::span<const VectorTable> vectorTables;     // that the readable listing found
     std::span<const std::uint16_t> dataAddresses;  // the lds and sts use: the header names them
     const AddressSet* text = nullptr;              // the bytes of data rows that are text
+    std::span<const AddressOperand> operands;      // that name what they address, by line
+    std::span<const Variable> variables;           // in SRAM: the header names them
     const std::vector<std::uint8_t>* eeprom = nullptr;  // the data block, or none
     const SmallMemory* fuses = nullptr;  // and the lock bits and signature, as comments
     const SmallMemory* lockBits = nullptr;

@@ -29,6 +29,11 @@ const Syntax& AvraSyntax() {
         .lacking = &Part::lacking,
         .reducedCoreRefusesLowRegisters = false,
         .pairsByLowRegister = false,
+        .lowByte = "low(",
+        .highByte = "high(",
+        .codeLowByte = "low(",
+        .codeHighByte = "high(",
+        .labelBytes = "2*",
     };
     return avra;
 }
@@ -62,6 +67,11 @@ const Syntax& GnuSyntax() {
         .lacking = &Part::gnuLacking,
         .reducedCoreRefusesLowRegisters = true,
         .pairsByLowRegister = true,
+        .lowByte = "lo8(",
+        .highByte = "hi8(",
+        .codeLowByte = "pm_lo8(",
+        .codeHighByte = "pm_hi8(",
+        .labelBytes = "",
     };
     return gnu;
 }

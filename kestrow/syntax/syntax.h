@@ -49,6 +49,16 @@ struct Syntax {
     bool reducedCoreRefusesLowRegisters;
     // movw names its pairs by the low register alone ("r24", not "r25:r24").
     bool pairsByLowRegister;
+    // An immediate that names an address: its low and high byte ("low(" and
+    // "high(" around the address), the same of a code address (avr-as counts
+    // labels in bytes and has pm_lo8 and pm_hi8 for words), and what makes the
+    // label of a data row its byte address ("2*" in avra, which counts labels
+    // in words).
+    const char* lowByte;
+    const char* highByte;
+    const char* codeLowByte;
+    const char* codeHighByte;
+    const char* labelBytes;
 };
 
 const Syntax& AvraSyntax();

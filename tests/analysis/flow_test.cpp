@@ -269,7 +269,11 @@ TEST(FlowPass, TablesBehindZ) {
         const std::string listing = listWith({0x130, 0x140, 0x150, 0x160}, {jmp, tableJump});
         for (int n = 0; n < 3; ++n) EXPECT_TRUE(Reached(listing, goals[n])) << listing;
         EXPECT_FALSE(Reached(listing, goals[3])) << listing;
-        EXPECT_NE(listing.find("\t\t.dw\tavr0130\t\t; 0120 0130\n"), std::string::npos);
+        // The table carries the label its base is written with.
+        EXPECT_NE(listing.find("avr0120:\t.dw\tavr0130\t\t; 0120 0130\n"), std::string::npos)
+            << listing;
+        EXPECT_NE(listing.find("\tsubi\tZL, low(-(avr0120))\t"), std::string::npos);
+        EXPECT_NE(listing.find("\tsbci\tZH, high(-(avr0120))\t"), std::string::npos);
         EXPECT_NE(listing.find("\t\t.dw\tavr0150\t\t; 0122 0150\n"), std::string::npos);
         EXPECT_EQ(listing.find("; 0123 0160"), std::string::npos);
     }

@@ -90,11 +90,13 @@ std::string Labels(const FlashTruth& truth, const ListedLines& listed, Judgement
 }
 
 // A label on a data row names a table the code reads: an address it loads is
-// in the row's first word.
+// in the row's first word. (A table of code addresses, .dw rows, may carry the
+// label a switch's or a call's address load names.)
 std::string LabelsOnData(const FlashTruth& truth, const ListedLines& listed, Judgement& j) {
     std::size_t count = 0;
     for (const ListedLine& line : listed.lines()) {
-        if (line.label.empty() || line.kind != ListedLine::kData) continue;
+        if (line.label.empty() || line.kind != ListedLine::kData || line.mnemonic == ".dw")
+            continue;
         ++count;
         const unsigned b = 2 * line.word;
         if (!truth.NotCode(b))
@@ -149,12 +151,13 @@ constexpr std::size_t kLongestOnOneRow = 80;  // characters
 
 // Whether each stretch of the string between characters no assembler quotes
 // stands inside one quoted run, all of them on the row the string begins on
-// (a longer string may go on over rows).
+// (a longer string may go on over rows; its zero byte may stand on the next
+// row, where a table begins in its word).
 bool WholeInQuotes(const FlashTruth::Object& s, const ListedLines& listed) {
     const bool oneRow = s.bytes.size() <= kLongestOnOneRow + 1;
     const ListedLine* row = listed.At(s.start / 2);
     const unsigned end = s.start + static_cast<unsigned>(s.bytes.size());
-    if (oneRow && (!row || end > 2 * (row->word + row->words))) return false;
+    if (oneRow && (!row || end - 1 > 2 * (row->word + row->words))) return false;
     for (unsigned at = s.start; at + 1 < end;) {
         std::string piece;
         for (; at + 1 < end && Quotable(s.bytes[at - s.start]); ++at)

@@ -184,7 +184,7 @@ protected:
 
 // Word by word what avr-objdump shows; in the readable listing every register
 // access by a name whose value is the address the instruction holds, SRAM by
-// its address; each vector the program handles by its name.
+// the name of a variable; each vector the program handles by its name.
 TEST_P(Avr8xListing, AgreesWithAvrObjdumpAndNamesWhatItUses) {
     const Avr8xBuild& b = GetParam();
     const RunResult plain = Listing({"--plain", "-p", b.part}, image.flash);
@@ -204,9 +204,15 @@ TEST_P(Avr8xListing, AgreesWithAvrObjdumpAndNamesWhatItUses) {
         ASSERT_NE(number, numeric.end());
         const auto value = static_cast<unsigned>(std::stoul(number->second, nullptr, 16));
         if (value >= b.sramStart) {
-            char text[8];
-            std::snprintf(text, sizeof text, "0x%04X", value);
-            EXPECT_EQ(name, text);
+            // A variable: "ram3E00", or a byte past its start, "ram3E00+1".
+            const std::size_t plus = name.find('+');
+            const std::string variable = name.substr(0, plus);
+            const unsigned offset = plus == std::string::npos
+                                        ? 0
+                                        : static_cast<unsigned>(std::stoul(name.substr(plus + 1)));
+            EXPECT_EQ(variable.rfind("ram", 0), 0u) << name;
+            ASSERT_TRUE(names.count(variable)) << name << " for " << number->second;
+            EXPECT_EQ(names.at(variable) + offset, value) << name;
             continue;
         }
         ASSERT_TRUE(names.count(name)) << name << " for " << number->second;

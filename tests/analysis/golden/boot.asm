@@ -109,8 +109,8 @@ sub3F48:	sts	UBRR0H, r1		; 3F48 9210 00C5
 		sts	UBRR0L, r24		; 3F4B 9380 00C4
 		ldi	r24, 0x08		; 3F4D E088
 		sts	UCSR0B, r24		; 3F4E 9380 00C1
-avr3F50:	ldi	ZL, 0x68		; 3F50 E6E8
-		ldi	ZH, 0x7E		; 3F51 E7FE
+avr3F50:	ldi	ZL, low(2*avr3F34)		; 3F50 E6E8
+		ldi	ZH, high(2*avr3F34)		; 3F51 E7FE
 avr3F52:	lpm	r24, Z		; 3F52 9184
 		tst	r24			; 3F53 2388
 		breq	avr3F50		; 3F54 F3D9

@@ -107,8 +107,8 @@ sub0048:	sts	UBRR0H, r1		; 0048 9210 00C5
 		sts	UBRR0L, r24		; 004B 9380 00C4
 		ldi	r24, 0x08		; 004D E088
 		sts	UCSR0B, r24		; 004E 9380 00C1
-avr0050:	ldi	ZL, 0x68		; 0050 E6E8
-		ldi	ZH, 0x00		; 0051 E0F0
+avr0050:	ldi	ZL, low(2*avr0034)		; 0050 E6E8
+		ldi	ZH, high(2*avr0034)		; 0051 E0F0
 avr0052:	lpm	r24, Z		; 0052 9184
 		tst	r24			; 0053 2388
 		breq	avr0050		; 0054 F3D9
