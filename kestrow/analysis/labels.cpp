@@ -1,5 +1,6 @@
 #include "labels.h"
 
+#include <cstring>
 #include <utility>
 
 #include "instruction.h"
@@ -46,4 +47,10 @@ const std::string& Labels::NameOf(std::size_t address) const {
     return std::lower_bound(names_.begin(), names_.end(), address,
                             [](const NamedLabel& n, std::size_t a) { return n.address < a; })
         ->name;
+}
+
+char* Labels::CopyName(char* out, std::size_t address) const {
+    const std::string& name = NameOf(address);
+    std::memcpy(out, name.data(), name.size());
+    return out + name.size();
 }

@@ -57,6 +57,9 @@ public:
     bool Named(std::size_t address) const { return Is(address, kNamed); }
     // The name of a named address.
     const std::string& NameOf(std::size_t address) const;
+    // Copies it to `out` and returns its end: a call of its own, which leaves
+    // the writers of the other labels as lean as they are without names.
+    char* CopyName(char* out, std::size_t address) const;
     bool AnyNamed() const { return !names_.empty(); }
 
     // The labels as they stand, for a writer that asks of every line: no

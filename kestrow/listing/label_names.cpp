@@ -23,51 +23,64 @@ std::string Lower(std::string_view name) {
 bool IsHexDigit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
-// The words the names must not be, in lower case: what avra and avr-as read
-// as registers, mnemonics, operators and the current address, and what the
-// header defines.
-class Reserved {
-public:
-    explicit Reserved(const Part& part) {
-        for (int r = 0; r < 32; ++r) words_.insert("r" + std::to_string(r));
-        for (const char* word :
-             {"x", "y", "z", "xl", "xh", "yl", "yh", "zl", "zh", "pc",
-              // avra's functions
-              "low", "high", "byte2", "byte3", "byte4", "lwrd", "hwrd", "page", "exp2", "log2",
-              "defined", "strlen",
-              // avr-as's relocation operators
-              "lo8", "hi8", "hh8", "hlo8", "hhi8", "pm", "pm_lo8", "pm_hi8", "pm_hh8", "gs",
-              // the mnemonics no line is decoded to
-              "brcc", "brcs", "brbc", "brbs", "bclr", "bset", "cbr", "sbr",
-              // the preprocessor's own, beside its macros of __ and a capital
-              "avr", "__has_include", "__has_include_next"})
-            words_.insert(word);
-        for (const FormFacts& form : Forms()) {
-            if (form.id != FormId::kUnknown) words_.insert(std::string(form.mnemonic));
-        }
-        for (const IoDefinition& io : part.io) {
-            if (io.name) words_.insert(Lower(io.name));
-        }
-        for (const DataDefinition& data : part.dataNames) words_.insert(Lower(data.name));
-    }
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
-    bool operator()(const std::string& name) const {
-        if (name.size() > 2 && name[0] == '_' && name[1] == '_' &&
-            std::isupper(static_cast<unsigned char>(name[2])))
-            return true;
-        const std::string lower = Lower(name);
-        // The listing's own labels: "avr" or "sub" and four or five hex digits.
-        if ((lower.size() == 7 || lower.size() == 8) &&
-            (lower.starts_with("avr") || lower.starts_with("sub")) &&
-            std::all_of(lower.begin() + 3, lower.end(), IsHexDigit))
-            return true;
-        return words_.contains(lower);
-    }
+// The words of avra and avr-as that are no names, beside the registers r0..r31
+// and the mnemonics: the pointer registers and their halves, the current
+// address, the operators, the mnemonics no line is decoded to, and the
+// preprocessor's own words.
+constexpr std::string_view assemblerWords[] = {
+    "x", "y", "z", "xl", "xh", "yl", "yh", "zl", "zh", "pc",
+    // avra's functions
+    "low", "high", "byte2", "byte3", "byte4", "lwrd", "hwrd", "page", "exp2", "log2", "defined",
+    "strlen",
+    // avr-as's relocation operators
+    "lo8", "hi8", "hh8", "hlo8", "hhi8", "pm", "pm_lo8", "pm_hi8", "pm_hh8", "gs",
+    // mnemonics that the decoders write otherwise
+    "brcc", "brcs", "brbc", "brbs", "bclr", "bset", "cbr", "sbr",
+    // the preprocessor's
+    "avr", "__has_include", "__has_include_next"};
 
-private:
-    std::unordered_set<std::string> words_;
-};
+// Whether the name is a word that the assemblers or the header take for
+// something else, in any case. Looked up one by one: a listing has few names
+// to make, and most differ in their first letter.
+bool Reserved(const std::string& name, const Part& part) {
+    // The preprocessor's macros: __AVR_ATmega328P__, __GNUC__ and the like.
+    if (name.size() > 2 && name[0] == '_' && name[1] == '_' &&
+        std::isupper(static_cast<unsigned char>(name[2])))
+        return true;
+    // A register: r and a number below 32 ("r07" too), or one of the
+    // listing's own labels: avr or sub and four or five hexadecimal digits.
+    const auto digits = [&](std::size_t from, bool (*digit)(char)) {
+        return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.end(), digit);
+    };
+    if ((name.size() == 2 || name.size() == 3) && (name[0] | 0x20) == 'r' && digits(1, IsDigit) &&
+        std::stoi(name.substr(1)) < 32)
+        return true;
+    if ((name.size() == 7 || name.size() == 8) &&
+        (SameIgnoringCase(name.substr(0, 3), "avr") ||
+         SameIgnoringCase(name.substr(0, 3), "sub")) &&
+        digits(3, IsHexDigit))
+        return true;
+    const auto is = [&](std::string_view word) { return SameIgnoringCase(name, word); };
+    return std::any_of(std::begin(assemblerWords), std::end(assemblerWords), is) ||
+           std::any_of(
+               Forms().begin(), Forms().end(),
+               [&](const FormFacts& f) { return f.id != FormId::kUnknown && is(f.mnemonic); }) ||
+           std::any_of(part.io.begin(), part.io.end(),
+                       [&](const IoDefinition& io) { return io.name && is(io.name); }) ||
+           std::any_of(part.dataNames.begin(), part.dataNames.end(),
+                       [&](const DataDefinition& d) { return is(d.name); });
+}
 
 // The preference among the symbols of one address: lower first.
 int Rank(const Symbol& s) {
@@ -159,7 +172,6 @@ std::vector<NamedLabel> LabelNames(const LabelNaming& in) {
               [](const NamedLabel& a, const NamedLabel& b) { return a.address < b.address; });
     if (names.empty()) return names;
 
-    const Reserved reserved(*in.part);
     std::vector<bool> cut(names.size(), false);
     std::unordered_map<std::string, std::uint32_t> uses;  // of each name in lower case
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -171,8 +183,8 @@ std::vector<NamedLabel> LabelNames(const LabelNaming& in) {
             name.resize(longestName);
             cut[i] = true;
         }
-        if (std::isdigit(static_cast<unsigned char>(name[0])) || reserved(name))
-            name.insert(0, "_");
+        if (std::isdigit(static_cast<unsigned char>(name[0])) || Reserved(name, *in.part))
+            name = "_" + name;
         ++uses[Lower(name)];
     }
     // The word address as the listing's own labels write it.

@@ -20,14 +20,9 @@ public:
         return WriteLabel(out, address, labels_.Called(static_cast<std::size_t>(address)));
     }
     char* WriteLabel(char* out, std::int32_t address, bool called) const {
-        if (named_ && labels_.Named(static_cast<std::size_t>(address))) [[unlikely]] {
-            const std::string& name = owner_.NameOf(static_cast<std::size_t>(address));
-            std::memcpy(out, name.data(), name.size());
-            return out + name.size();
-        }
-        std::memcpy(out, called ? "sub" : "avr", 3);
-        const auto a = static_cast<unsigned>(address);
-        return fourDigits_ ? WriteHexOfWidth<4>(out + 3, a) : WriteHexOfWidth<5>(out + 3, a);
+        if (named_ && labels_.Named(static_cast<std::size_t>(address))) [[unlikely]]
+            return owner_.CopyName(out, static_cast<std::size_t>(address));
+        return WriteNumbered(out, address, called);
     }
     bool Labelled(std::int32_t address) const {
         return labels_.Labelled(static_cast<std::size_t>(address));
@@ -44,6 +39,13 @@ public:
     bool numeric = false;  // the entry being written names its destination as a number
 
 private:
+    // "avrXXXX" or "subXXXX".
+    char* WriteNumbered(char* out, std::int32_t address, bool called) const {
+        std::memcpy(out, called ? "sub" : "avr", 3);
+        const auto a = static_cast<unsigned>(address);
+        return fourDigits_ ? WriteHexOfWidth<4>(out + 3, a) : WriteHexOfWidth<5>(out + 3, a);
+    }
+
     const Labels::View labels_;
     const Labels& owner_;
     bool named_;  // some labels have names
