@@ -1,5 +1,8 @@
 #include "labels.h"
 
+#include <cstring>
+#include <utility>
+
 #include "instruction.h"
 #include "registry.h"
 
@@ -32,4 +35,22 @@ Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
         }
     }
     return labels;
+}
+
+void Labels::Name(std::vector<NamedLabel> names) {
+    std::erase_if(names, [&](const NamedLabel& n) { return n.address >= below_; });
+    for (const NamedLabel& n : names) kinds_[n.address] |= kLabelled | kNamed;
+    names_ = std::move(names);
+}
+
+const std::string& Labels::NameOf(std::size_t address) const {
+    return std::lower_bound(names_.begin(), names_.end(), address,
+                            [](const NamedLabel& n, std::size_t a) { return n.address < a; })
+        ->name;
+}
+
+char* Labels::CopyName(char* out, std::size_t address) const {
+    const std::string& name = NameOf(address);
+    std::memcpy(out, name.data(), name.size());
+    return out + name.size();
 }

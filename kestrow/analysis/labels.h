@@ -1,5 +1,6 @@
-// Which word addresses carry labels, and which of them are called routines
-// ("sub" labels, with a separator before them).
+// Which word addresses carry labels, which of them are called routines
+// ("sub" labels, with a separator before them) and which have names of their
+// own (a symbol's, a vector handler's).
 #pragma once
 
 #include <algorithm>
@@ -7,13 +8,20 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "line.h"
 #include "readable.h"
 
-// A byte per word address: whether a label stands there and whether it is
-// called, both known at one look.
+// A label's own name, in place of the one its address makes.
+struct NamedLabel {
+    std::uint32_t address;
+    std::string name;
+};
+
+// A byte per word address: whether a label stands there, whether it is
+// called and whether it has a name, all known at one look.
 class Labels {
 public:
     // Labels below `below`; calls may name words up to `calledWords`.
@@ -43,6 +51,16 @@ public:
     void Call(std::size_t address) {
         if (address < kinds_.size()) kinds_[address] |= kCalled;
     }
+    // Gives the labels their names (ascending by address, one each); each
+    // stands whether a line names it or not. Names from `below` on are none.
+    void Name(std::vector<NamedLabel> names);
+    bool Named(std::size_t address) const { return Is(address, kNamed); }
+    // The name of a named address.
+    const std::string& NameOf(std::size_t address) const;
+    // Copies it to `out` and returns its end: a call of its own, which leaves
+    // the writers of the other labels as lean as they are without names.
+    char* CopyName(char* out, std::size_t address) const;
+    bool AnyNamed() const { return !names_.empty(); }
 
     // The labels as they stand, for a writer that asks of every line: no
     // indirection on the way.
@@ -55,16 +73,20 @@ public:
         bool Called(std::size_t address) const {
             return address < count && (kinds[address] & kCalled) != 0;
         }
+        bool Named(std::size_t address) const {
+            return address < count && (kinds[address] & kNamed) != 0;
+        }
     };
     View view() const { return {kinds_.data(), kinds_.size()}; }
 
 private:
-    static constexpr std::uint8_t kLabelled = 1, kCalled = 2;
+    static constexpr std::uint8_t kLabelled = 1, kCalled = 2, kNamed = 4;
     bool Is(std::size_t address, std::uint8_t kind) const {
         return address < kinds_.size() && (kinds_[address] & kind) != 0;
     }
     std::vector<std::uint8_t> kinds_;
     std::size_t below_;
+    std::vector<NamedLabel> names_;
 };
 
 struct LabelRules {

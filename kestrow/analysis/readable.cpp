@@ -22,6 +22,32 @@ std::vector<std::uint16_t> DataAddresses(const std::vector<Line>& lines,
     return addresses;
 }
 
+// The symbols have the last word: a function is code from its first word to
+// its last, an object in flash data (the words of a table of code addresses
+// stay what the flow found them). Erased stretches stay gaps.
+void FollowSymbols(const FlashSymbols& symbols, const std::vector<Line>& lines,
+                   std::vector<LineRole>& roles) {
+    const auto apply = [&](const std::vector<WordRange>& ranges, auto change) {
+        for (const WordRange& range : ranges) {
+            auto i = static_cast<std::size_t>(
+                std::lower_bound(lines.begin(), lines.end(), range.begin,
+                                 [](const Line& line, std::uint32_t a) {
+                                     return static_cast<std::uint32_t>(line.address) < a;
+                                 }) -
+                lines.begin());
+            for (; i < lines.size() && static_cast<std::uint32_t>(lines[i].address) < range.end;
+                 ++i)
+                change(lines[i], roles[i]);
+        }
+    };
+    apply(symbols.functions, [](const Line& line, LineRole& role) {
+        if (!IsGap(line)) role = LineRole::kCode;
+    });
+    apply(symbols.objects, [](const Line&, LineRole& role) {
+        if (role == LineRole::kCode) role = LineRole::kData;
+    });
+}
+
 }  // namespace
 
 FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
@@ -45,11 +71,20 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
         for (std::uint32_t v = 1; v < table.slots; ++v)
             in.entries.push_back(table.base + v * shape.vectorWords);
     }
+    AddressSet knownData;
+    if (shape.symbols) {
+        for (const WordRange& f : shape.symbols->functions) in.entries.push_back(f.begin);
+        if (!shape.symbols->objects.empty()) {
+            knownData = AddressSet(shape.listed);
+            for (const WordRange& o : shape.symbols->objects) knownData.set(o.begin, o.end);
+            in.knownData = &knownData;
+        }
+    }
     in.lines = lines;
     FlowResult flow = FollowFlow(in);
     // Where the flow reached the second word of a two-word line, the data
     // before it swallowed an instruction: decode again with a line there.
-    AddressSet starts(shape.listed + 1);
+    AddressSet starts = decode.starts ? *decode.starts : AddressSet(shape.listed + 1);
     for (int round = 0; round < 4 && !flow.misaligned.empty(); ++round) {
         for (const std::uint32_t a : flow.misaligned) starts.set(a);
         decode.starts = &starts;
@@ -58,6 +93,7 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
         flow = FollowFlow(in);
     }
     found.roles = LineRoles(flow);
+    if (shape.symbols) FollowSymbols(*shape.symbols, lines, found.roles);
     found.lines = std::move(lines);
     found.indirectCalls = std::move(flow.indirectCalls);
     found.addressLoads = std::move(flow.addressLoads);

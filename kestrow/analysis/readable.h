@@ -10,6 +10,7 @@
 #include "code_starts.h"
 #include "data_runs.h"
 #include "decode_image.h"
+#include "flash_symbols.h"
 #include "line.h"
 
 struct FirmwareFindings {
@@ -37,11 +38,15 @@ struct FirmwareShape {
     std::uint32_t flashInData;        // where the data space shows the flash
     std::uint32_t flashInDataBytes;
     std::uint32_t flashInDataFrom;
+    // What the program's symbols say: its functions are code and entries of
+    // the flow, its objects in flash data. Null for none.
+    const FlashSymbols* symbols = nullptr;
 };
 
 // Follows the flow from the starts of the blocks of code and their vector tables
 // (at 0, where the file's data begins when it leaves word 0 out, as a
 // bootloader's file does, and at the boot-section starts) through `lines`,
-// which `decode` made; decodes again with `decode` where it must.
+// which `decode` made; decodes again with `decode` where it must. Where the
+// symbols tell code from data, the roles follow them.
 FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
                                  const FirmwareShape& shape);

@@ -10,6 +10,8 @@
 #include "address_operands.h"
 #include "decode_image.h"
 #include "entries.h"
+#include "flash_symbols.h"
+#include "label_names.h"
 #include "labels.h"
 #include "part_from_input.h"
 #include "readable.h"
@@ -148,6 +150,11 @@ bool Disassembler::Run(Input& input) {
                          .optional = part_.OptionalForms(),
                          .gapsFrom = settings_.readable ? gapsFrom : 0};
     FirmwareFindings found;
+    // The symbols' words begin lines, so that each can name its own.
+    const FlashSymbols symbols =
+        settings_.readable ? FindFlashSymbols(image.symbols, flashBytes(), listed) : FlashSymbols();
+    const AddressSet symbolStarts = symbols.empty() ? AddressSet() : SymbolStarts(symbols, listed);
+    if (!symbols.empty()) decode.starts = &symbolStarts;
     if (settings_.readable) {
         found = AnalyseFirmware(DecodeImage(decode), decode,
                                 {.listed = listed,
@@ -160,7 +167,8 @@ bool Disassembler::Run(Input& input) {
                                  .smallestBootBytes = part_.smallestBootBytes,
                                  .flashInData = part_.flashInData,
                                  .flashInDataBytes = part_.flashInDataBytes,
-                                 .flashInDataFrom = part_.flashInDataFrom});
+                                 .flashInDataFrom = part_.flashInDataFrom,
+                                 .symbols = symbols.empty() ? nullptr : &symbols});
     } else {
         found.lines = DecodeImage(decode);
     }
@@ -170,6 +178,9 @@ bool Disassembler::Run(Input& input) {
                    {settings_.readable ? listed : part_.flashWords,
                     std::max<std::size_t>(part_.flashWords, std::size_t{1} << part_.farTargetBits),
                     image.bytes()});
+    if (settings_.readable)
+        labels.Name(
+            LabelNames({&part_, symbols.naming, found.lines, found.roles, found.vectorTables}));
     // Text ends where the code reads a table, and where an operand names one.
     std::vector<std::uint32_t> starts;
     for (const std::uint32_t word : found.reads) starts.push_back(2 * word);

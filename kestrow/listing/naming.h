@@ -1,6 +1,7 @@
-// How the listing names what its lines point at: labels ("avr0123", "sub0123",
-// five digits on a part above 65536 words), destinations that no line defines
-// as numbers, and data addresses of the part's extended I/O registers.
+// How the listing names what its lines point at: labels (a symbol's or a
+// handler's own name, else "avr0123", "sub0123", five digits on a part above
+// 65536 words), destinations that no line defines as numbers, and data
+// addresses of the part's extended I/O registers.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +15,14 @@ class ListingNaming final : public LineNaming {
 public:
     ListingNaming(const Labels& labels, const Part& part, unsigned addressUnit, bool namesData);
 
-    // "avrXXXX" or "subXXXX" for a word address, without the colon.
+    // The label's name, or "avrXXXX" or "subXXXX" for a word address, without the colon.
     char* WriteLabel(char* out, std::int32_t address) const {
         return WriteLabel(out, address, labels_.Called(static_cast<std::size_t>(address)));
     }
     char* WriteLabel(char* out, std::int32_t address, bool called) const {
-        std::memcpy(out, called ? "sub" : "avr", 3);
-        const auto a = static_cast<unsigned>(address);
-        return fourDigits_ ? WriteHexOfWidth<4>(out + 3, a) : WriteHexOfWidth<5>(out + 3, a);
+        if (named_ && labels_.Named(static_cast<std::size_t>(address))) [[unlikely]]
+            return owner_.CopyName(out, static_cast<std::size_t>(address));
+        return WriteNumbered(out, address, called);
     }
     bool Labelled(std::int32_t address) const {
         return labels_.Labelled(static_cast<std::size_t>(address));
@@ -38,7 +39,16 @@ public:
     bool numeric = false;  // the entry being written names its destination as a number
 
 private:
+    // "avrXXXX" or "subXXXX".
+    char* WriteNumbered(char* out, std::int32_t address, bool called) const {
+        std::memcpy(out, called ? "sub" : "avr", 3);
+        const auto a = static_cast<unsigned>(address);
+        return fourDigits_ ? WriteHexOfWidth<4>(out + 3, a) : WriteHexOfWidth<5>(out + 3, a);
+    }
+
     const Labels::View labels_;
+    const Labels& owner_;
+    bool named_;  // some labels have names
     const Part& part_;
     bool fourDigits_;
     unsigned addressUnit_;  // of a destination written as a number: words or bytes

@@ -228,18 +228,19 @@ TEST(FlowEdges, UnreachedCodeIsDataWhenItHoldsText) {
 }
 
 // The vector names go on the lines of the table, its first and its last, and
-// on no line after it.
+// on no line after it; the reset vector's destination is its handler, though
+// the others jump there too.
 TEST(FlowEdges, VectorNamesFromTheFirstToTheLastVector) {
     std::vector<std::uint16_t> words(10);
     for (unsigned v = 0; v < 10; ++v) words[v] = Rjmp(v, 10);
     words.push_back(nop);
     words.push_back(Rjmp(11, 10));
     const std::string listing = List("t13", HexFile(Bytes(words)));
-    EXPECT_EQ(LineAt(listing, 0), "\t\trjmp\tavr000A\t\t; 0000 C009\t; RESET");
-    EXPECT_EQ(LineAt(listing, 1), "\t\trjmp\tavr000A\t\t; 0001 C008\t; INT0");
-    EXPECT_EQ(LineAt(listing, 9), "\t\trjmp\tavr000A\t\t; 0009 C000\t; ADC");
-    EXPECT_EQ(LineAt(listing, 10), "avr000A:\tnop\t\t\t\t; 000A 0000");
-    EXPECT_EQ(LineAt(listing, 11), "\t\trjmp\tavr000A\t\t; 000B CFFE");
+    EXPECT_EQ(LineAt(listing, 0), "\t\trjmp\tRESET_handler\t\t; 0000 C009\t; RESET");
+    EXPECT_EQ(LineAt(listing, 1), "\t\trjmp\tRESET_handler\t\t; 0001 C008\t; INT0");
+    EXPECT_EQ(LineAt(listing, 9), "\t\trjmp\tRESET_handler\t\t; 0009 C000\t; ADC");
+    EXPECT_EQ(LineAt(listing, 10), "RESET_handler:\tnop\t\t\t\t; 000A 0000");
+    EXPECT_EQ(LineAt(listing, 11), "\t\trjmp\tRESET_handler\t\t; 000B CFFE");
 }
 
 // A data run at the end of the image whose last word alone is read: the table

@@ -206,6 +206,10 @@ TEST(GroundTruthBootloader, BothVectorTablesListByName) {
         const RunResult run = List(*build, firmware);
         ASSERT_EQ(run.status, 0) << run.err;
         const ListedLines listed(run.out);
+        // Where each label stands: a destination may be named after its vector.
+        std::map<std::string, unsigned> labels;
+        for (const ListedLine& line : listed.lines())
+            if (!line.label.empty()) labels[line.label] = line.word;
         const struct {
             const char* program;
             unsigned start, end;  // word addresses
@@ -217,9 +221,9 @@ TEST(GroundTruthBootloader, BothVectorTablesListByName) {
                 ASSERT_NE(line, nullptr) << run.out;
                 EXPECT_EQ(line->mnemonic, "jmp") << line->text;
                 EXPECT_EQ(line->vector, kVectors328p[slot]) << line->text;
-                unsigned destination = 0;
-                EXPECT_EQ(std::sscanf(line->operands.c_str(), "avr%x", &destination), 1)
-                    << line->text;
+                const auto label = labels.find(line->operands);
+                ASSERT_NE(label, labels.end()) << line->text;
+                const unsigned destination = label->second;
                 EXPECT_GE(destination, table.start) << line->text;
                 EXPECT_LT(destination, table.end) << line->text;
             }

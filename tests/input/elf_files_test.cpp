@@ -1,6 +1,7 @@
 // ELF files as avr-gcc links them: each lists as the HEX file that
-// avr-objcopy makes of it, names its part in its device note, and gives the
-// symbols that avr-nm lists; a damaged one is one message and no listing.
+// avr-objcopy makes of it with the symbols avr-nm lists of it, names its part
+// in its device note, and gives the symbols that avr-nm lists; a damaged one
+// is one message and no listing.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -82,10 +83,19 @@ std::size_t SegmentHeader(const std::string& file, std::size_t n) {
     return Field(file, 28, 4) + 32 * n;
 }
 
+// avr-nm's System V listing of the file's symbols, which tells functions from
+// objects as the ELF file does, written beside it.
+std::string SymbolFile(const TempDir& dir, const std::string& elf) {
+    const RunResult listed = RunProgram({FindTool("avr-nm"), "-S", "-f", "sysv", elf});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    return dir.Write(elf.substr(elf.find_last_of('/') + 1) + ".symbols", listed.out);
+}
+
 }  // namespace
 
 TEST(ElfFiles, ListAsTheirHexFileWithThePartTheyName) {
     REQUIRE_TOOL(gcc, "avr-gcc");
+    REQUIRE_TOOL(nm, "avr-nm");
     for (const Build& b : builds) {
         SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
         TempDir dir;
@@ -96,7 +106,8 @@ TEST(ElfFiles, ListAsTheirHexFileWithThePartTheyName) {
         for (const auto& options : listings) {
             SCOPED_TRACE(options.empty() ? "readable" : options[0] + " " + options.back());
             std::vector<std::string> fromHex = options;
-            fromHex.insert(fromHex.end(), {"-p", b.part, image.combined});
+            fromHex.insert(fromHex.end(),
+                           {"-p", b.part, "--symbols", SymbolFile(dir, image.elf), image.combined});
             const RunResult hex = Kestrow(fromHex);
             ASSERT_EQ(hex.status, 0) << hex.err;
             // The part from the device note, from -p, and the ELF file recognised or named.
@@ -187,6 +198,7 @@ TEST(ElfFiles, SymbolsAreThoseAvrNmLists) {
 // The same program without -p, for each way an ELF file can fail to name its part.
 TEST(ElfFiles, ThePartComesFromTheDeviceNoteOrFromP) {
     REQUIRE_TOOL(gcc, "avr-gcc");
+    REQUIRE_TOOL(nm, "avr-nm");
     TempDir dir;
     const BuiltImage image = BuildImage(dir, TestImage("table_blink.c"), "atmega328p");
     ASSERT_EQ(image.error, "");
@@ -206,7 +218,8 @@ TEST(ElfFiles, ThePartComesFromTheDeviceNoteOrFromP) {
     ASSERT_EQ(linked.status, 0) << linked.err;
     const std::string noteText = "the device note (.note.gnu.avr.deviceinfo)";
     const std::string hint = "Try '" + kestrow + " --help' for more information.\n";
-    const RunResult hex = Kestrow({"-p", "m328p", image.combined});
+    const RunResult hex =
+        Kestrow({"-p", "m328p", "--symbols", SymbolFile(dir, image.elf), image.combined});
     const struct {
         std::vector<std::string> args;
         std::string err;  // empty: lists as the HEX file with -p m328p
@@ -270,7 +283,9 @@ TEST(ElfFiles, ThePartComesFromTheDeviceNoteOrFromP) {
         RunProgram({FindTool("avr-objcopy"), "-O", "ihex", bare, dir.Path("bare.hex")});
     ASSERT_EQ(bareHex.status, 0) << bareHex.err;
     const RunResult fromElf = Kestrow({"-p", "m328p", bare});
-    EXPECT_EQ(fromElf.out, Kestrow({"-p", "m328p", dir.Path("bare.hex")}).out);
+    EXPECT_EQ(
+        fromElf.out,
+        Kestrow({"-p", "m328p", "--symbols", SymbolFile(dir, bare), dir.Path("bare.hex")}).out);
     EXPECT_EQ(fromElf.status, 0) << fromElf.err;
     // Standard input, recognised by its first bytes.
     const RunResult piped = RunProgram({kestrow, "--", "-"}, "", Session::kInherited, image.elf);

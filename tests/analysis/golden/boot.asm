@@ -67,7 +67,7 @@
 ;-------------------------------------------------------------------------
 ; 16128 words the file does not give, from word 0000, are left out
 		.org 0x3F00
-avr3F00:	jmp	avr3F3C		; 3F00 940C 3F3C	; RESET
+avr3F00:	jmp	RESET_handler		; 3F00 940C 3F3C	; RESET
 		jmp	avr3F46		; 3F02 940C 3F46	; INT0
 		jmp	avr3F46		; 3F04 940C 3F46	; INT1
 		jmp	avr3F46		; 3F06 940C 3F46	; PCINT0
@@ -94,7 +94,7 @@ avr3F00:	jmp	avr3F3C		; 3F00 940C 3F3C	; RESET
 		jmp	avr3F46		; 3F30 940C 3F46	; TWI
 		jmp	avr3F46		; 3F32 940C 3F46	; SPM_READY
 avr3F34:	.db	"Hello, world!", 0x0D, 0x0A, 0x00		; 3F34
-avr3F3C:	clr	r1			; 3F3C 2411
+RESET_handler:	clr	r1			; 3F3C 2411
 		out	SREG, r1		; 3F3D BE1F
 		ser	YL			; 3F3E EFCF
 		ldi	YH, 0x08		; 3F3F E0D8

@@ -65,7 +65,7 @@
 		.cseg
 		.org 0
 ;-------------------------------------------------------------------------
-avr0000:	jmp	avr003C		; 0000 940C 003C	; RESET
+avr0000:	jmp	RESET_handler		; 0000 940C 003C	; RESET
 		jmp	avr0046		; 0002 940C 0046	; INT0
 		jmp	avr0046		; 0004 940C 0046	; INT1
 		jmp	avr0046		; 0006 940C 0046	; PCINT0
@@ -92,7 +92,7 @@ avr0000:	jmp	avr003C		; 0000 940C 003C	; RESET
 		jmp	avr0046		; 0030 940C 0046	; TWI
 		jmp	avr0046		; 0032 940C 0046	; SPM_READY
 avr0034:	.db	"Hello, world!", 0x0D, 0x0A, 0x00		; 0034
-avr003C:	clr	r1			; 003C 2411
+RESET_handler:	clr	r1			; 003C 2411
 		out	SREG, r1		; 003D BE1F
 		ser	YL			; 003E EFCF
 		ldi	YH, 0x08		; 003F E0D8

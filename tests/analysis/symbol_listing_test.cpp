@@ -1,0 +1,238 @@
+// avr-gcc's builds listed with their symbols: from the ELF file and from the
+// HEX file with avr-nm's listing of them, the same listing; every function
+// labelled with its name and listed as code, every object in flash as data;
+// both round trips exact with the names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "labelled_lines.h"
+#include "listing_support.h"
+#include "roundtrip/assemble.h"
+#include "support.h"
+#include "support/avr_gcc.h"
+#include "symbol_file.h"
+
+using namespace test_support;
+
+namespace {
+
+const std::string kestrow = KESTROW_BINARY;
+
+struct Build {
+    std::string source;
+    const char* mcu;   // avr-gcc's -mmcu
+    const char* part;  // kestrow's -p
+    std::vector<std::string> flags;
+};
+
+std::string DeviceImage(const char* name) {
+    return std::string(KESTROW_DEVICE_IMAGES) + "/" + name;
+}
+
+const Build builds[] = {
+    {DeviceImage("table_blink.c"), "atmega328p", "m328p", {}},
+    {DeviceImage("table_blink.c"), "attiny85", "t85", {}},
+    // Virtual functions: the vtables in .data name the methods.
+    {std::string(KESTROW_INPUT_PROGRAMS) + "/shapes.cpp", "atmega32u4", "m32u4", {}},
+    // Code above 128 KiB.
+    {DeviceImage("family_mix.c"), "atmega2560", "m2560", {"-DLARGE_TABLES"}},
+    {DeviceImage("family_mix.c"), "attiny10", "t10", {}},
+    {DeviceImage("family_mix.c"), "atxmega128a4u", "x128a4u", {}},
+};
+
+std::string Listing(std::vector<std::string> args) {
+    args.insert(args.begin(), kestrow);
+    const RunResult run = RunProgram(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return run.out;
+}
+
+std::string NmListing(const TempDir& dir, const std::string& elf, const std::string& name,
+                      const std::vector<std::string>& options) {
+    std::vector<std::string> args = {FindTool("avr-nm")};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(elf);
+    const RunResult run = RunProgram(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir.Write(name, run.out);
+}
+
+// The listing without the labels that it makes of addresses ("avr0123:"):
+// those the flow finds where code reads into an object the ELF file calls
+// data are all that tell the listings apart.
+std::string WithoutNumberedLabels(const std::string& listing) {
+    std::string out;
+    for (std::size_t at = 0; at < listing.size();) {
+        const std::size_t end = std::min(listing.find('\n', at), listing.size());
+        std::string line = listing.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = line.find(":\t");
+        if ((line.starts_with("avr") || line.starts_with("sub")) && (colon == 7 || colon == 8))
+            line.replace(0, colon + 1, "\t");
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SymbolListing, FromTheElfFileAndFromHexWithSymbols) {
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    REQUIRE_TOOL(nm, "avr-nm");
+    for (const Build& b : builds) {
+        SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
+        TempDir dir;
+        const BuiltImage image = BuildImage(dir, b.source, b.mcu, b.flags);
+        ASSERT_EQ(image.error, "");
+        const std::string sysv = NmListing(dir, image.elf, "sysv.txt", {"-S", "-f", "sysv"});
+        const std::string bsd = NmListing(dir, image.elf, "bsd.txt", {"-n", "-S"});
+        for (const std::vector<std::string>& syntax : {std::vector<std::string>{}, {"-s", "gnu"}}) {
+            SCOPED_TRACE(syntax.empty() ? "avra" : "gnu");
+            const auto list = [&](std::vector<std::string> args) {
+                args.insert(args.begin(), syntax.begin(), syntax.end());
+                return Listing(args);
+            };
+            const std::string fromElf = list({"-p", b.part, image.elf});
+            // System V's listing tells functions from objects, as the ELF file does.
+            EXPECT_EQ(list({"-p", b.part, "--symbols", sysv, image.combined}), fromElf);
+            // The plain one does not: the flow pass decides, and finds the same.
+            EXPECT_EQ(WithoutNumberedLabels(list({"-p", b.part, "--symbols", bsd, image.combined})),
+                      WithoutNumberedLabels(fromElf));
+        }
+    }
+}
+
+// Each function's first line carries its name (one of them where several
+// share the address), each of its words lists as an instruction; each object
+// in flash lists as data, and a call to a function names it.
+TEST(SymbolListing, FunctionsAreNamedCodeAndObjectsData) {
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    REQUIRE_TOOL(nm, "avr-nm");
+    for (const Build& b : builds) {
+        SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
+        TempDir dir;
+        const BuiltImage image = BuildImage(dir, b.source, b.mcu, b.flags);
+        ASSERT_EQ(image.error, "");
+        const SymbolFileRead read =
+            ReadSymbolFile({NmListing(dir, image.elf, "sysv.txt", {"-S", "-f", "sysv"})});
+        ASSERT_TRUE(read.symbols) << read.fault;
+        const std::map<unsigned, LabelledLine> lines = LabelledLines(Listing({"--", image.elf}));
+        const auto lineOf = [&](unsigned word) {
+            auto line = lines.upper_bound(word);
+            return line == lines.begin() ? lines.end() : std::prev(line);
+        };
+        std::map<unsigned, std::vector<std::string>> functionNames;
+        unsigned functions = 0, objects = 0;
+        for (const Symbol& s : *read.symbols) {
+            if (s.place != SymbolPlace::kText || s.address >= 0x800000 || s.size == 0) continue;
+            if (s.kind == SymbolKind::kFunction) functionNames[s.address / 2].push_back(s.name);
+            for (unsigned byte = s.address; byte < s.address + s.size; ++byte) {
+                const auto line = lineOf(byte / 2);
+                ASSERT_NE(line, lines.end()) << s.name;
+                if (s.kind == SymbolKind::kFunction) {
+                    EXPECT_FALSE(line->second.data) << s.name << ": " << line->second.text;
+                } else if (s.kind == SymbolKind::kObject) {
+                    EXPECT_TRUE(line->second.data) << s.name << ": " << line->second.text;
+                }
+            }
+            functions += s.kind == SymbolKind::kFunction;
+            objects += s.kind == SymbolKind::kObject;
+        }
+        EXPECT_GT(functions, 1u);
+        // table_blink.c keeps its tables in flash.
+        if (b.source.ends_with("table_blink.c")) {
+            EXPECT_GT(objects, 1u);
+        }
+        for (const auto& [word, names] : functionNames) {
+            SCOPED_TRACE(names[0]);
+            ASSERT_TRUE(lines.contains(word));
+            const std::string& label = lines.at(word).label;
+            EXPECT_NE(std::find(names.begin(), names.end(), label), names.end()) << label;
+        }
+        // Every call of a function names it.
+        for (const auto& [address, shown] : ObjdumpInstructions(image.elf)) {
+            if (shown.mnemonic.find("call") == std::string::npos || shown.destination < 0 ||
+                !functionNames.contains(static_cast<unsigned>(shown.destination)))
+                continue;
+            const std::string callee = lines.at(static_cast<unsigned>(shown.destination)).label;
+            ASSERT_TRUE(lines.contains(address));
+            EXPECT_NE(lines.at(address).text.find("call\t" + callee + "\t"), std::string::npos)
+                << lines.at(address).text;
+        }
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& line) {
+            return line.second.text.find("call\tmain\t") != std::string::npos;
+        }));
+    }
+}
+
+// The names stay exact through both assemblers, from the ELF file and from the
+// HEX file with avr-nm's listing.
+TEST(SymbolListing, RoundTripsWithTheNames) {
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    REQUIRE_TOOL(nm, "avr-nm");
+    REQUIRE_TOOL(avra, "avra");
+    for (const Build& b : builds) {
+        SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
+        TempDir dir;
+        const BuiltImage image = BuildImage(dir, b.source, b.mcu, b.flags);
+        ASSERT_EQ(image.error, "");
+        const Part* part = FindPart(b.part);
+        ASSERT_NE(part, nullptr);
+        const std::string bsd = NmListing(dir, image.elf, "bsd.txt", {"-n", "-S"});
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{"-r", "-p", b.part, image.elf},
+              {"-r", "-p", b.part, "--symbols", bsd, "HEX"}}) {
+            SCOPED_TRACE(options.back());
+            if (part->avraKnows)
+                ExpectRoundTrip(avra, image.combined, options, 2 * part->flashWords);
+            ExpectGnuRoundTrip(b.mcu, image.combined, options, 2 * part->flashWords);
+        }
+    }
+}
+
+// An ATtiny13 image whose code jumps into a table and whose one function
+// ends in text after its ret: avr-nm's System V listing says which is which,
+// and the listing follows it; its plain listing does not, and the flow decides.
+TEST(SymbolListing, TheSymbolsDecideCodeAndData) {
+    // The reset vector jumps to word 10, which jumps into the table at 12; the
+    // function at 14 returns at once, and "abc" follows in it.
+    std::vector<std::uint16_t> words = {0xC009};  // rjmp 10
+    words.resize(10, 0x9518);                     // reti
+    words.insert(words.end(), {0xC001, 0x0000, 0x0000, 0x9508, 0x9508, 0x6261, 0x0063});
+    TempDir dir;
+    const std::string hex = dir.Write("image.hex", HexFile(Bytes(words)));
+    const std::string sysv = dir.Write("sysv.txt",
+                                       "Symbols from image.elf:\n\n"
+                                       "Name   Value   Class  Type  Size  Line  Section\n\n"
+                                       "table  |00000018|   T  |  OBJECT|00000004|     |.text\n"
+                                       "ends   |0000001c|   T  |    FUNC|00000006|     |.text\n");
+    const std::string bsd =
+        dir.Write("bsd.txt", "00000018 00000004 T table\n0000001c 00000006 T ends\n");
+    const struct {
+        std::string file;
+        bool tableData, textCode;  // words 12 and 13 as data; words 15 and 16 as code
+    } cases[] = {{sysv, true, true}, {bsd, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto lines = LabelledLines(Listing({"-p", "t13", "--symbols", c.file, hex}));
+        const auto lineOf = [&](unsigned word) {
+            return std::prev(lines.upper_bound(word))->second;
+        };
+        EXPECT_EQ(lines.at(12).label, "table");
+        EXPECT_EQ(lines.at(14).label, "ends");
+        EXPECT_NE(lines.at(10).text.find("\trjmp\ttable\t"), std::string::npos);
+        for (unsigned w : {12u, 13u}) EXPECT_EQ(lineOf(w).data, c.tableData) << w;
+        EXPECT_FALSE(lineOf(14).data);
+        for (unsigned w : {15u, 16u}) EXPECT_EQ(lineOf(w).data, !c.textCode) << w;
+        REQUIRE_TOOL(avra, "avra");
+        ExpectRoundTrip(avra, hex, {"-r", "-p", "t13", "--symbols", c.file, "HEX"}, 0x400);
+        REQUIRE_TOOL(gcc, "avr-gcc");
+        ExpectGnuRoundTrip("attiny13", hex, {"-r", "-p", "t13", "--symbols", c.file, "HEX"}, 0x400);
+    }
+}
