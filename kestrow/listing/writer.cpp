@@ -97,6 +97,7 @@ private:
             const bool called = labelled && naming_.Called(entry.address);
             char* at = out_.Room();
             if (afterReturn || called) at = Append(at, separator);
+            if (labelled && in_.references) at = WriteReferencesTo(at, entry.address);
             prefix_ = {labelled, called};
             out_.Commit(WriteEntry<Timed>(at, entry));
             afterReturn = entry.returns;
@@ -113,6 +114,12 @@ private:
     }();
     static constexpr std::string_view separator{separatorLine.data(), separatorLine.size()};
     void Separator() { out_.Write(separator); }
+
+    // What refers to the label, on a line of its own; nothing when nothing does.
+    char* WriteReferencesTo(char* out, std::int32_t address) const {
+        const std::span<const Reference> references = in_.references->To(address);
+        return references.empty() ? out : WriteReferences(out, references);
+    }
 
     // The label definition of the entry being written, with its colon, or the
     // tab of an unlabelled line.
