@@ -45,6 +45,23 @@ char* Append(char* out, std::string_view text) {
     return out + text.size();
 }
 
+// The words in front of the addresses of one kind.
+char* WriteLead(char* out, ReferenceKind kind) {
+    switch (kind) {
+        case ReferenceKind::kCall:
+            return Append(out, "called from ");
+        case ReferenceKind::kJump:
+            return Append(out, "jumped to from ");
+        case ReferenceKind::kBranch:
+            return Append(out, "branched to from ");
+        case ReferenceKind::kTableWord:
+            return Append(out, "named by the table words at ");
+        case ReferenceKind::kAddressLoad:
+            return Append(out, "its address loaded at ");
+    }
+    return out;
+}
+
 }  // namespace
 
 References FindReferences(std::span<const Entry> entries, std::span<const Line> lines,
@@ -88,16 +105,14 @@ References FindReferences(std::span<const Entry> entries, std::span<const Line> 
 }
 
 char* WriteReferences(char* out, std::span<const Reference> references) {
-    static constexpr std::array<std::string_view, kinds> leads = {
-        "called from ", "jumped to from ", "branched to from ", "named by the table words at ",
-        "its address loaded at "};
+    if (references.empty()) return out;
     out = Append(out, "; ");
     for (std::size_t i = 0; i < references.size();) {
         const ReferenceKind kind = references[i].kind;
         std::size_t end = i;
         while (end < references.size() && references[end].kind == kind) ++end;
         if (i > 0) out = Append(out, "; ");
-        out = Append(out, leads[static_cast<std::size_t>(kind)]);
+        out = WriteLead(out, kind);
         const std::size_t shown = std::min(end - i, referencesShown);
         for (std::size_t j = i; j < i + shown; ++j) {
             if (j > i) out = Append(out, ", ");

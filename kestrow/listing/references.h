@@ -58,5 +58,5 @@ References FindReferences(std::span<const Entry> entries, std::span<const Line> 
 inline constexpr std::size_t referencesShown = 8;
 
 // The comment line "; called from 0012, 0034; jumped to from 0040" with its
-// line feed, for references that are not empty.
+// line feed; nothing for no references.
 char* WriteReferences(char* out, std::span<const Reference> references);

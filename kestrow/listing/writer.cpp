@@ -72,8 +72,11 @@ public:
         WriteHeader(out_, part_, syntax_, names);
         // Called through a pointer, each loop stays a function of its own: the
         // compiler lays out the untimed one worse when both are merged into Write.
-        const auto writeEntries =
-            in_.cycles ? &Writer::WriteEntries<true> : &Writer::WriteEntries<false>;
+        // The plain listing's loop asks nothing of references.
+        static constexpr bool (Writer::*loops[2][2])() = {
+            {&Writer::WriteEntries<false, false>, &Writer::WriteEntries<false, true>},
+            {&Writer::WriteEntries<true, false>, &Writer::WriteEntries<true, true>}};
+        const auto writeEntries = loops[in_.cycles][in_.references != nullptr];
         const bool afterReturn = (this->*writeEntries)();
         if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
         if (in_.eeprom) WriteDataBlock(*in_.eeprom);
@@ -85,9 +88,10 @@ public:
 private:
     // The entries, and whether the last returns. A separator follows every ret
     // and reti and stands before every called routine; where both meet, one
-    // does. Timed: each instruction also says its cycles and flags, decided once
-    // for the listing instead of on every line.
-    template <bool Timed>
+    // does. Timed: each instruction also says its cycles and flags; Referenced:
+    // each label what refers to it; both decided once for the listing instead
+    // of on every line.
+    template <bool Timed, bool Referenced>
     bool WriteEntries() {
         bool afterReturn = false;
         for (const Entry& entry : in_.entries) {
@@ -97,7 +101,7 @@ private:
             const bool called = labelled && naming_.Called(entry.address);
             char* at = out_.Room();
             if (afterReturn || called) at = Append(at, separator);
-            if (labelled && in_.references) at = WriteReferencesTo(at, entry.address);
+            if (Referenced && labelled) at = WriteReferences(at, in_.references->To(entry.address));
             prefix_ = {labelled, called};
             out_.Commit(WriteEntry<Timed>(at, entry));
             afterReturn = entry.returns;
@@ -114,12 +118,6 @@ private:
     }();
     static constexpr std::string_view separator{separatorLine.data(), separatorLine.size()};
     void Separator() { out_.Write(separator); }
-
-    // What refers to the label, on a line of its own; nothing when nothing does.
-    char* WriteReferencesTo(char* out, std::int32_t address) const {
-        const std::span<const Reference> references = in_.references->To(address);
-        return references.empty() ? out : WriteReferences(out, references);
-    }
 
     // The label definition of the entry being written, with its colon, or the
     // tab of an unlabelled line.
