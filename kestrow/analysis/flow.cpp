@@ -91,7 +91,7 @@ public:
         // The lines cover the words in order; a two-word line's second word may lie
         // past the image, and the room for it keeps the loop free of tests.
         // Every word gets its line: no value is read before it is written.
-        lineAt_.resize(in.words + 1);
+        lineAt_.resize(in.words + 17);
         for (std::size_t i = 0; i < in.lines.size(); ++i) {
             const Line& line = in.lines[i];
             if (IsGap(line)) {
@@ -102,7 +102,9 @@ public:
             lineAt_[line.address] = static_cast<std::int32_t>(i);
             if (line.words == 2) lineAt_[line.address + 1] = kSecondWord;
         }
-        lineAt_.pop_back();
+        // Past the image no word has a line: a start-up loop's rjmp may name
+        // one of the 16 after it.
+        std::fill_n(lineAt_.begin() + in.words, 17, kNone);
         // What the symbols say is data is as good as read.
         read_ = in.knownData ? *in.knownData : AddressSet(in.words);
         named_ = AddressSet(in.words);

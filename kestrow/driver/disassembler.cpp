@@ -15,6 +15,7 @@
 #include "labels.h"
 #include "part_from_input.h"
 #include "readable.h"
+#include "references.h"
 #include "symbol_file.h"
 #include "writer.h"
 
@@ -211,6 +212,11 @@ bool Disassembler::Run(Input& input) {
     if (settings_.roundTrip)
         entries = RoundTripEntries(entries, found.lines, labels,
                                    {&part_, settings_.syntax, image.bytes(), listed});
+    // What refers to each label, said above it in the readable listing. The
+    // address loads of the code join once the listing writes their operands as
+    // the labels they load; until then none is passed.
+    const References references =
+        settings_.readable ? FindReferences(entries, found.lines, {}, listed) : References();
     // The EEPROM data block, when the image runs past the flash or EEPROM
     // records were given; avra refuses .eseg for a part without EEPROM, even
     // with nothing in it.
@@ -226,6 +232,7 @@ bool Disassembler::Run(Input& input) {
                             .lines = found.lines,
                             .entries = entries,
                             .labels = &labels,
+                            .references = settings_.readable ? &references : nullptr,
                             .vectorTables = found.vectorTables,
                             .dataAddresses = found.dataAddresses,
                             .text = &text,

@@ -72,13 +72,16 @@ public:
         WriteHeader(out_, part_, syntax_, names, in_.variables);
         // Called through a pointer, each loop stays a function of its own: the
         // compiler lays out the untimed one worse when both are merged into Write.
-        // Without operands to name, no line asks for them.
-        const bool named = !in_.operands.empty();
+        // Without operands to name, no line asks for them; the plain listing's
+        // loop asks nothing of references either.
+        static constexpr bool (Writer::*loops[2][2][2])() = {
+            {{&Writer::WriteEntries<false, false, false>,
+              &Writer::WriteEntries<false, false, true>},
+             {&Writer::WriteEntries<false, true, false>, &Writer::WriteEntries<false, true, true>}},
+            {{&Writer::WriteEntries<true, false, false>, &Writer::WriteEntries<true, false, true>},
+             {&Writer::WriteEntries<true, true, false>, &Writer::WriteEntries<true, true, true>}}};
         const auto writeEntries =
-            in_.cycles
-                ? (named ? &Writer::WriteEntries<true, true> : &Writer::WriteEntries<true, false>)
-                : (named ? &Writer::WriteEntries<false, true>
-                         : &Writer::WriteEntries<false, false>);
+            loops[in_.cycles][!in_.operands.empty()][in_.references != nullptr];
         const bool afterReturn = (this->*writeEntries)();
         if (afterReturn && (in_.eeprom || OtherMemoriesGiven())) Separator();
         if (in_.eeprom) WriteDataBlock(*in_.eeprom);
@@ -92,9 +95,10 @@ private:
     // and reti and stands before every called routine; where both meet, one
     // does, and none right after the header's, which ends in one (in the
     // readable listing: the historic one writes what it always wrote). Timed:
-    // each instruction also says its cycles and flags, decided once for the
-    // listing instead of on every line.
-    template <bool Timed, bool Named>
+    // each instruction also says its cycles and flags; Named: operands name
+    // what they address; Referenced: each label what refers to it; all decided
+    // once for the listing instead of on every line.
+    template <bool Timed, bool Named, bool Referenced>
     bool WriteEntries() {
         bool afterReturn = false;
         bool first = in_.readable;
@@ -106,6 +110,7 @@ private:
             char* at = out_.Room();
             if ((afterReturn || called) && !first) at = Append(at, separator);
             first = false;
+            if (Referenced && labelled) at = WriteReferences(at, in_.references->To(entry.address));
             prefix_ = {labelled, called};
             out_.Commit(WriteEntry<Timed, Named>(at, entry));
             afterReturn = entry.returns;

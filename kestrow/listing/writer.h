@@ -14,6 +14,7 @@
 #include "instruction.h"
 #include "labels.h"
 #include "memory_image.h"
+#include "references.h"
 #include "syntax.h"
 
 struct ListingInput {
@@ -27,6 +28,7 @@ struct ListingInput {
     std::span<const Line> lines;
     std::span<const Entry> entries;
     const Labels* labels;
+    const References* references = nullptr;        // said above the labels, or none
     std::span<const VectorTable> vectorTables;     // that the readable listing found
     std::span<const std::uint16_t> dataAddresses;  // the lds and sts use: the header names them
     const AddressSet* text = nullptr;              // the bytes of data rows that are text

@@ -280,7 +280,8 @@ TEST(FlowEdges, NoSeparatorAfterTheHeaders) {
     const std::string rule(73, '-');
     const std::vector<std::uint16_t> words = {Rcall(10, 0), Rjmp(11, 11)};
     const std::string listing = List("t13", HexFile(Bytes(Tiny13(10, words))));
-    EXPECT_NE(listing.find("\t\t.org 0\n;" + rule + "\nsub0000:\trjmp"), std::string::npos)
+    EXPECT_NE(listing.find("\t\t.org 0\n;" + rule + "\n; called from 000A\nsub0000:\trjmp"),
+              std::string::npos)
         << listing;
 }
 

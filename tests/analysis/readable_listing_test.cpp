@@ -75,6 +75,7 @@ TEST(ReadableListing, TextAtTheEndOfTheFlash) {
     const RunResult run = RunProgram({kestrow, "-p", "t13", hex});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string body =
+        "; jumped to from 0000\n"
         "avr0000:\trjmp\tavr0000\t\t; 0000 CFFF\t; RESET\n"
         "; 499 words of erased flash, from word 0001, are left out\n"
         "\t\t.org 0x01F4\n"

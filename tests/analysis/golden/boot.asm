@@ -67,6 +67,7 @@
 ;-------------------------------------------------------------------------
 ; 16128 words the file does not give, from word 0000, are left out
 		.org 0x3F00
+; jumped to from 3F46
 avr3F00:	jmp	RESET_handler		; 3F00 940C 3F3C	; RESET
 		jmp	avr3F46		; 3F02 940C 3F46	; INT0
 		jmp	avr3F46		; 3F04 940C 3F46	; INT1
@@ -94,6 +95,7 @@ avr3F00:	jmp	RESET_handler		; 3F00 940C 3F3C	; RESET
 		jmp	avr3F46		; 3F30 940C 3F46	; TWI
 		jmp	avr3F46		; 3F32 940C 3F46	; SPM_READY
 avr3F34:	.db	"Hello, world!", 0x0D, 0x0A, 0x00		; 3F34
+; jumped to from 3F00
 RESET_handler:	clr	r1			; 3F3C 2411
 		out	SREG, r1		; 3F3D BE1F
 		ser	YL			; 3F3E EFCF
@@ -102,26 +104,33 @@ RESET_handler:	clr	r1			; 3F3C 2411
 		out	SPL, YL		; 3F41 BFCD
 		call	sub3F48		; 3F42 940E 3F48
 		jmp	avr3F5E		; 3F44 940C 3F5E
+; jumped to from 3F02, 3F04, 3F06, 3F08, 3F0A, 3F0C, 3F0E, 3F10 and 17 more
 avr3F46:	jmp	avr3F00		; 3F46 940C 3F00
 ;-------------------------------------------------------------------------
+; called from 3F42
 sub3F48:	sts	UBRR0H, r1		; 3F48 9210 00C5
 		ldi	r24, 0x67		; 3F4A E687
 		sts	UBRR0L, r24		; 3F4B 9380 00C4
 		ldi	r24, 0x08		; 3F4D E088
 		sts	UCSR0B, r24		; 3F4E 9380 00C1
+; branched to from 3F54
 avr3F50:	ldi	ZL, low(2*avr3F34)		; 3F50 E6E8
 		ldi	ZH, high(2*avr3F34)		; 3F51 E7FE
+; jumped to from 3F5D
 avr3F52:	lpm	r24, Z		; 3F52 9184
 		tst	r24			; 3F53 2388
 		breq	avr3F50		; 3F54 F3D9
 		lpm	r24, Z		; 3F55 9184
+; jumped to from 3F59
 avr3F56:	lds	r25, UCSR0A		; 3F56 9190 00C0
 		sbrs	r25, 5		; 3F58 FF95
 		rjmp	avr3F56		; 3F59 CFFC
 		sts	UDR0, r24		; 3F5A 9380 00C6
 		adiw	ZL, 0x01		; 3F5C 9631
 		rjmp	avr3F52		; 3F5D CFF4
+; jumped to from 3F44
 avr3F5E:	cli				; 3F5E 94F8
+; jumped to from 3F5F
 avr3F5F:	rjmp	avr3F5F		; 3F5F CFFF
 
 		.exit

@@ -65,6 +65,7 @@
 		.cseg
 		.org 0
 ;-------------------------------------------------------------------------
+; jumped to from 0046
 avr0000:	jmp	RESET_handler		; 0000 940C 003C	; RESET
 		jmp	avr0046		; 0002 940C 0046	; INT0
 		jmp	avr0046		; 0004 940C 0046	; INT1
@@ -92,6 +93,7 @@ avr0000:	jmp	RESET_handler		; 0000 940C 003C	; RESET
 		jmp	avr0046		; 0030 940C 0046	; TWI
 		jmp	avr0046		; 0032 940C 0046	; SPM_READY
 avr0034:	.db	"Hello, world!", 0x0D, 0x0A, 0x00		; 0034
+; jumped to from 0000
 RESET_handler:	clr	r1			; 003C 2411
 		out	SREG, r1		; 003D BE1F
 		ser	YL			; 003E EFCF
@@ -100,26 +102,33 @@ RESET_handler:	clr	r1			; 003C 2411
 		out	SPL, YL		; 0041 BFCD
 		call	sub0048		; 0042 940E 0048
 		jmp	avr005E		; 0044 940C 005E
+; jumped to from 0002, 0004, 0006, 0008, 000A, 000C, 000E, 0010 and 17 more
 avr0046:	jmp	avr0000		; 0046 940C 0000
 ;-------------------------------------------------------------------------
+; called from 0042
 sub0048:	sts	UBRR0H, r1		; 0048 9210 00C5
 		ldi	r24, 0x67		; 004A E687
 		sts	UBRR0L, r24		; 004B 9380 00C4
 		ldi	r24, 0x08		; 004D E088
 		sts	UCSR0B, r24		; 004E 9380 00C1
+; branched to from 0054
 avr0050:	ldi	ZL, low(2*avr0034)		; 0050 E6E8
 		ldi	ZH, high(2*avr0034)		; 0051 E0F0
+; jumped to from 005D
 avr0052:	lpm	r24, Z		; 0052 9184
 		tst	r24			; 0053 2388
 		breq	avr0050		; 0054 F3D9
 		lpm	r24, Z		; 0055 9184
+; jumped to from 0059
 avr0056:	lds	r25, UCSR0A		; 0056 9190 00C0
 		sbrs	r25, 5		; 0058 FF95
 		rjmp	avr0056		; 0059 CFFC
 		sts	UDR0, r24		; 005A 9380 00C6
 		adiw	ZL, 0x01		; 005C 9631
 		rjmp	avr0052		; 005D CFF4
+; jumped to from 0044
 avr005E:	cli				; 005E 94F8
+; jumped to from 005F
 avr005F:	rjmp	avr005F		; 005F CFFF
 
 		.exit
