@@ -467,9 +467,7 @@ private:
     // X; the constructor and destructor tables run with Y through __tablejump2__.
     void StartupLoop(const Tracker& t, std::size_t jump) {
         const Line& rjmp = in_.lines[jump];
-        if (rjmp.target <= rjmp.address || rjmp.target - rjmp.address > 16 ||
-            static_cast<std::uint32_t>(rjmp.target) >= in_.words)
-            return;
+        if (rjmp.target <= rjmp.address || rjmp.target - rjmp.address > 16) return;
         const std::int32_t test = lineAt_[static_cast<std::uint32_t>(rjmp.target)];
         if (test < 0 || static_cast<std::size_t>(test) + 1 >= in_.lines.size()) return;
         const Line& cpi = in_.lines[static_cast<std::size_t>(test)];
