@@ -248,8 +248,17 @@ private:
     // name for a word of a table is none.
     bool TakeNamed(std::uint32_t a) {
         const auto i = static_cast<std::size_t>(lineAt_[a]);
-        if (MarkOf(i) == Mark::kUnreached && !TakeIfPlainlyCode(i, kNamedChunk)) return false;
-        if (MarkOf(i) == Mark::kCode) result_.indirectCalls.push_back(a);
+        if (MarkOf(i) == Mark::kUnreached) {
+            if (!TakeIfPlainlyCode(i, kNamedChunk)) return false;
+            result_.indirectCalls.push_back(a);
+            return true;
+        }
+        // Reached code is a routine where the line before it returns: after a
+        // jump there stands, as often as not, the rest of the same routine,
+        // which a number that happens to be its address would rename.
+        if (MarkOf(i) == Mark::kCode &&
+            (i == 0 || in_.lines[i - 1].flow == Flow::kReturn || MarkOf(i - 1) != Mark::kCode))
+            result_.indirectCalls.push_back(a);
         return true;
     }
 
