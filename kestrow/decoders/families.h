@@ -35,14 +35,19 @@ inline ShortName Register(std::uint8_t n) {
     return {Instruction::RegisterName(n), static_cast<std::uint8_t>(n < 10 || n >= 26 ? 2 : 3)};
 }
 
-// Formats the operands, then the comment values (address, words), at `out`.
+// Formats the operands, then the comment values (address, words), at `out`;
+// inlined whole, as every line of every listing comes this way.
+template <FormatText F, class Operands, std::size_t... I, class... Comment>
+KESTROW_ALWAYS_INLINE char* FormatEach(char* out, const LineNaming* naming,
+                                       const Operands& operands, std::index_sequence<I...>,
+                                       Comment... comment) {
+    return FormatInto<F>(out, naming, std::get<I>(operands)..., static_cast<unsigned>(comment)...);
+}
 template <FormatText F, class Operands, class... Comment>
-char* Format(char* out, const LineNaming* naming, const Operands& operands, Comment... comment) {
-    return std::apply(
-        [&](auto... operand) {
-            return FormatInto<F>(out, naming, operand..., static_cast<unsigned>(comment)...);
-        },
-        operands);
+KESTROW_ALWAYS_INLINE char* Format(char* out, const LineNaming* naming, const Operands& operands,
+                                   Comment... comment) {
+    return FormatEach<F>(out, naming, operands,
+                         std::make_index_sequence<std::tuple_size_v<Operands>>{}, comment...);
 }
 
 // The operand as a line with `expression` writes it: an immediate (the one
