@@ -32,10 +32,11 @@ Then the part options (-p, with and without --plain):
   descending order (the readable listing's peak memory);
 - realcode read as S-records and as a binary (srec_cat) against the HEX file, when this
   kestrow has --input-format (the earlier input-format table is skipped without it too);
-- an ELF file against the HEX file that avr-objcopy makes of it, on the largest program the
-  tests build: the ATmega2560 one of tests/devices/images/family_mix.c with its tables
-  above 128 KiB, built here with avr-gcc (Debian package gcc-avr), when this kestrow reads
-  ELF files; the part comes from the file's device note.
+- an ELF file against the HEX file that avr-objcopy makes of it, listed with the ELF file's
+  symbols (avr-nm -S -f sysv), on the largest program the tests build: the ATmega2560 one
+  of tests/devices/images/family_mix.c with its tables above 128 KiB, built here with
+  avr-gcc (Debian package gcc-avr), when this kestrow reads ELF files; the part comes from
+  the file's device note.
 
 Given the build directory of an earlier version (--before DIR), it counts that one too
 and checks that both write the same bytes and exit alike on every image (for the part
@@ -419,12 +420,20 @@ def elf_input(build, scratch):
     subprocess.run([gcc, "-mmcu=atmega2560", "-Os", "-DLARGE_TABLES", "-o", str(elf),
                     str(root / "tests" / "devices" / "images" / "family_mix.c")], check=True)
     subprocess.run([objcopy, "-O", "ihex", str(elf), str(hex_path)], check=True)
+    # The HEX file with the ELF file's symbols (avr-nm's System V listing tells
+    # functions from objects, as the ELF file does): both must list alike.
+    symbols = Path(scratch) / "family_mix.symbols"
+    symbols.write_text(subprocess.run([tool("avr-nm", "binutils-avr"), "-S", "-f", "sysv",
+                                       str(elf)], check=True, capture_output=True,
+                                      text=True).stdout)
     print(f"\nELF: the ATmega2560 program of family_mix.c, {elf.stat().st_size:,} bytes of ELF,"
-          f" against avr-objcopy's HEX of it ({hex_path.stat().st_size:,} bytes)")
+          f" against avr-objcopy's HEX of it ({hex_path.stat().st_size:,} bytes) with its"
+          f" symbols")
     print(f"{'listing':<12}{'hex':>12}{'elf':>12}{'ratio':>8}")
     lines, ok = [], True
     for label, extra in [("readable", []), ("--plain", ["--plain"])]:
-        from_hex = count([str(kestrow), "-p", "m2560"] + extra + [str(hex_path)])
+        from_hex = count([str(kestrow), "-p", "m2560", "--symbols", str(symbols)] + extra +
+                         [str(hex_path)])
         from_elf = count([str(kestrow), "-i", "elf"] + extra + [str(elf)])
         ratio = from_elf[0] / from_hex[0]
         note = ""
