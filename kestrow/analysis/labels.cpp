@@ -12,9 +12,7 @@ Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
     // A call may name a word beyond the flash that its destination bits reach.
     const auto code = [&](const Line& line) {
         if (line.target < 0) return;
-        const auto target = static_cast<std::size_t>(line.target);
-        labels.Label(target);
-        if (line.flow == Flow::kCall) labels.Call(target);
+        labels.Destination(static_cast<std::size_t>(line.target), line.flow == Flow::kCall);
     };
     if (roles.empty()) {
         for (const Line& line : lines) code(line);

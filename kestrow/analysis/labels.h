@@ -51,6 +51,14 @@ public:
     void Call(std::size_t address) {
         if (address < kinds_.size()) kinds_[address] |= kCalled;
     }
+    // Label, and Call when `called`, at one look for the common case.
+    void Destination(std::size_t address, bool called) {
+        if (address < below_) {
+            kinds_[address] |= called ? kLabelled | kCalled : kLabelled;
+        } else if (called) {
+            Call(address);
+        }
+    }
     // Gives the labels their names (ascending by address, one each); each
     // stands whether a line names it or not. Names from `below` on are none.
     void Name(std::vector<NamedLabel> names);
@@ -60,7 +68,6 @@ public:
     // Copies it to `out` and returns its end: a call of its own, which leaves
     // the writers of the other labels as lean as they are without names.
     char* CopyName(char* out, std::size_t address) const;
-    bool AnyNamed() const { return !names_.empty(); }
 
     // The labels as they stand, for a writer that asks of every line: no
     // indirection on the way.
@@ -76,11 +83,17 @@ public:
         bool Named(std::size_t address) const {
             return address < count && (kinds[address] & kNamed) != 0;
         }
+        // All that stands at an address at one look: 0, or kLabelled with
+        // kCalled and kNamed as they hold.
+        std::uint8_t Kind(std::size_t address) const {
+            return address < count ? kinds[address] : std::uint8_t{0};
+        }
     };
     View view() const { return {kinds_.data(), kinds_.size()}; }
 
-private:
     static constexpr std::uint8_t kLabelled = 1, kCalled = 2, kNamed = 4;
+
+private:
     bool Is(std::size_t address, std::uint8_t kind) const {
         return address < kinds_.size() && (kinds_[address] & kind) != 0;
     }

@@ -12,6 +12,14 @@
 
 namespace {
 
+// `before`, the field in quotes, `after`: appended piece by piece, where GCC
+// 12 at -O2 takes a chain of operator+ for an overlapping copy (-Wrestrict).
+std::string Quoted(std::string_view before, std::string_view field, std::string_view after) {
+    std::string text(before);
+    text.append(1, '\'').append(field).append(1, '\'').append(after);
+    return text;
+}
+
 // What one of nm's letters tells of a symbol.
 struct Letter {
     char letter;
@@ -111,7 +119,7 @@ LineRead BsdLine(std::string_view line) {
         line.remove_prefix(field.size());
         if (field.size() == 1 && !std::isdigit(static_cast<unsigned char>(field[0]))) {
             std::optional<Symbol> s = Lettered(field[0]);
-            if (!s) return {std::nullopt, "unknown symbol type '" + std::string(field) + "'"};
+            if (!s) return {std::nullopt, Quoted("unknown symbol type ", field, "")};
             s->name = Trim(line);
             if (s->name.empty()) return {std::nullopt, "no symbol name"};
             if (numbers.empty() && s->place != SymbolPlace::kUndefined)
@@ -122,8 +130,8 @@ LineRead BsdLine(std::string_view line) {
         }
         const std::optional<std::uint32_t> number = Hex(field);
         if (!number)
-            return {std::nullopt, "'" + std::string(field) +
-                                      "' is neither a 32-bit hexadecimal number nor a type letter"};
+            return {std::nullopt,
+                    Quoted("", field, " is neither a 32-bit hexadecimal number nor a type letter")};
         if (numbers.size() == 2) return {std::nullopt, "more than an address and a size"};
         numbers.push_back(*number);
     }
@@ -142,7 +150,7 @@ LineRead SysvLine(std::string_view line) {
     fields[0] = Trim(line);
     if (fields[2].size() != 1) return {std::nullopt, "no symbol type letter"};
     std::optional<Symbol> s = Lettered(fields[2][0]);
-    if (!s) return {std::nullopt, "unknown symbol type '" + std::string(fields[2]) + "'"};
+    if (!s) return {std::nullopt, Quoted("unknown symbol type ", fields[2], "")};
     s->name = fields[0];
     if (s->name.empty()) return {std::nullopt, "no symbol name"};
     const std::optional<std::uint32_t> value = Hex(fields[1]), size = Hex(fields[4]);

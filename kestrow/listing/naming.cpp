@@ -7,7 +7,6 @@ ListingNaming::ListingNaming(const Labels& labels, const Part& part, unsigned ad
                              bool namesData)
     : labels_(labels.view()),
       owner_(labels),
-      named_(labels.AnyNamed()),
       part_(part),
       fourDigits_(part.flashWords <= 0x10000),
       addressUnit_(addressUnit),

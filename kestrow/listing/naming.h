@@ -17,12 +17,17 @@ public:
 
     // The label's name, or "avrXXXX" or "subXXXX" for a word address, without the colon.
     char* WriteLabel(char* out, std::int32_t address) const {
-        return WriteLabel(out, address, labels_.Called(static_cast<std::size_t>(address)));
+        return WriteLabel(out, address, Kind(address));
     }
-    char* WriteLabel(char* out, std::int32_t address, bool called) const {
-        if (named_ && labels_.Named(static_cast<std::size_t>(address))) [[unlikely]]
+    // The same for the label whose kind (Labels::kCalled, kNamed) is known.
+    char* WriteLabel(char* out, std::int32_t address, std::uint8_t kind) const {
+        if (kind & Labels::kNamed) [[unlikely]]
             return owner_.CopyName(out, static_cast<std::size_t>(address));
-        return WriteNumbered(out, address, called);
+        return WriteNumbered(out, address, (kind & Labels::kCalled) != 0);
+    }
+    // What stands at an address: 0, or Labels::kLabelled with kCalled and kNamed.
+    std::uint8_t Kind(std::int32_t address) const {
+        return labels_.Kind(static_cast<std::size_t>(address));
     }
     bool Labelled(std::int32_t address) const {
         return labels_.Labelled(static_cast<std::size_t>(address));
@@ -41,14 +46,14 @@ public:
 private:
     // "avrXXXX" or "subXXXX".
     char* WriteNumbered(char* out, std::int32_t address, bool called) const {
-        std::memcpy(out, called ? "sub" : "avr", 3);
+        // The prefix and its NUL, which the digits overwrite: one store of four bytes.
+        std::memcpy(out, called ? "sub" : "avr", 4);
         const auto a = static_cast<unsigned>(address);
         return fourDigits_ ? WriteHexOfWidth<4>(out + 3, a) : WriteHexOfWidth<5>(out + 3, a);
     }
 
     const Labels::View labels_;
     const Labels& owner_;
-    bool named_;  // some labels have names
     const Part& part_;
     bool fourDigits_;
     unsigned addressUnit_;  // of a destination written as a number: words or bytes

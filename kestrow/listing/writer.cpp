@@ -104,14 +104,14 @@ private:
         bool first = in_.readable;
         for (const Entry& entry : in_.entries) {
             // The label in front of the entry: a called routine's is a "sub" label.
-            const bool labelled =
-                entry.kind != EntryKind::kSkipped && naming_.Labelled(entry.address);
-            const bool called = labelled && naming_.Called(entry.address);
+            std::uint8_t kind = entry.kind != EntryKind::kSkipped ? naming_.Kind(entry.address) : 0;
+            if (!(kind & Labels::kLabelled)) kind = 0;
+            const bool called = (kind & Labels::kCalled) != 0;
             char* at = out_.Room();
             if ((afterReturn || called) && !first) at = Append(at, separator);
             first = false;
-            if (Referenced && labelled) at = WriteReferences(at, in_.references->To(entry.address));
-            prefix_ = {labelled, called};
+            if (Referenced && kind) at = WriteReferences(at, in_.references->To(entry.address));
+            prefix_ = kind;
             out_.Commit(WriteEntry<Timed, Named>(at, entry));
             afterReturn = entry.returns;
         }
@@ -131,11 +131,11 @@ private:
     // The label definition of the entry being written, with its colon, or the
     // tab of an unlabelled line.
     char* WritePrefix(char* out, std::int32_t address) const {
-        if (!prefix_.labelled) {
+        if (!prefix_) {
             *out = '\t';
             return out + 1;
         }
-        out = naming_.WriteLabel(out, address, prefix_.called);
+        out = naming_.WriteLabel(out, address, prefix_);
         *out = ':';
         return out + 1;
     }
@@ -319,9 +319,7 @@ private:
     ListingNaming naming_;
     std::optional<TimingText> timing_;  // with --cycles
     Output out_;
-    struct {
-        bool labelled = false, called = false;
-    } prefix_;
+    std::uint8_t prefix_ = 0;      // the kind of the label of the entry being written
     std::size_t nextOperand_ = 0;  // the first of in_.operands not yet written
 };
 
