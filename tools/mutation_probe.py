@@ -162,7 +162,10 @@ def main():
 
     base = tempfile.mkdtemp(prefix="kestrow-mutants-")
     cpus = os.cpu_count() or 2
-    workers = [Worker(base, i, max(1, cpus // args.jobs)) for i in range(args.jobs)]
+    # Each copy builds with its share of the processors, all at once.
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        workers = list(pool.map(lambda i: Worker(base, i, max(1, cpus // args.jobs)),
+                                range(args.jobs)))
     free = list(workers)
     lock = threading.Condition()
 

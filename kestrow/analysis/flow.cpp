@@ -13,7 +13,8 @@
 
 namespace {
 
-// What the pass knows of a register.
+// What the pass knows of a register; all zero bytes is unknown, and with no
+// member initializers a tracker's 32 of them are cleared at once.
 struct Value {
     enum Kind : std::uint8_t {
         kUnknown,
@@ -23,8 +24,8 @@ struct Value {
         kTableLow,  // a word read from a table at byte `value`: its halves
         kTableHigh,
         kPendingLow,  // unknown, less `value` (subi), waiting for its sbci
-    } kind = kUnknown;
-    std::uint16_t value = 0;
+    } kind;
+    std::uint16_t value;
 };
 
 constexpr std::uint8_t kRampz = 0x3B;  // the I/O address of RAMPZ
@@ -34,7 +35,7 @@ public:
     // Forgets all; cheap when nothing is known, as between lines of data.
     void Forget() {
         if (clean_) return;
-        regs_.fill({});
+        regs_ = {};
         rampz = 0;
         bound = -1;
         clean_ = true;
@@ -282,9 +283,9 @@ private:
         CodeScorer scorer;
         while (end < n && Unreached(end)) {
             const Line& line = in_.lines[end++];
-            // Past the first fault only the end is wanted.
+            // Past the first fault only the end is wanted. The lines read as
+            // data are looked for once the end is known.
             sound = sound && line.flow != Flow::kInvalid &&
-                    !read_.test(static_cast<std::size_t>(line.address)) &&
                     (line.target < 0 || SoundDestination(line.target));
             if (sound) {
                 if (line.target >= 0) {
@@ -301,6 +302,12 @@ private:
         const auto from = static_cast<std::uint32_t>(in_.lines[begin].address);
         const std::uint32_t to =
             std::min(static_cast<std::uint32_t>(last.address) + last.words, in_.words);
+        // A line read as data is no code; a read of a two-word line's second
+        // word is not its line's.
+        if (sound && read_.any(from, to)) {
+            for (std::size_t i = begin; i < end && sound; ++i)
+                sound = !read_.test(static_cast<std::size_t>(in_.lines[i].address));
+        }
         chunk.sound = sound && !HoldsText(in_.image + 2 * from, 2 * std::size_t{to - from});
         chunk.score = scorer.score();
         chunk.end = static_cast<std::uint32_t>(end);
@@ -554,11 +561,13 @@ private:
             scanned_[i] = 1;
             const Line& line = in_.lines[i];
             const Flow flow = FlowOf(line);
-            // Most lines leave the registers the pass keeps alone.
-            if (const Effect effect = FactsOf(line.form).does.effect; effect != Effect::kNone) {
-                Apply(t, line, effect, i);
-            } else {
+            // Most lines leave the registers the pass keeps alone and go on.
+            const Effect effect = FactsOf(line.form).does.effect;
+            if (effect == Effect::kNone) {
                 borrow_ = false;
+                if (flow == Flow::kNext || flow == Flow::kBranch || flow == Flow::kSkip) continue;
+            } else {
+                Apply(t, line, effect, i);
             }
             if (line.form == FormId::kLdi && (line.operands.d & 1) && i > begin &&
                 in_.lines[i - 1].form == FormId::kLdi &&

@@ -58,6 +58,7 @@ public:
           part_(*in.part),
           syntax_(*in.syntax),
           naming_(*in.labels, *in.part, in.syntax->addressUnit, in.readable),
+          vectorSlots_(VectorSlots(in.vectorTables, *in.part)),
           out_(file) {
         if (in.cycles) timing_.emplace(*in.part);
     }
@@ -203,18 +204,41 @@ private:
     }
 
     // The name of the vector whose slot begins at `address`, in a table the
-    // image really has; none for a reserved vector, which has no name.
-    const char* VectorName(std::int32_t address) const {
-        for (const VectorTable& table : in_.vectorTables) {
-            const std::int64_t offset = std::int64_t{address} - table.base;
-            if (offset < 0 || offset >= std::int64_t{table.slots} * part_.vectorWords ||
-                offset % part_.vectorWords != 0)
-                continue;
-            const auto slot = static_cast<std::size_t>(offset / part_.vectorWords);
-            const char* name = slot < part_.vectors.size() ? part_.vectors[slot] : nullptr;
-            return name && *name ? name : nullptr;
+    // image really has; none for a reserved vector, which has no name. The
+    // entries come in address order, so each asks only the next named slot.
+    const char* VectorName(std::int32_t address) {
+        while (nextSlot_ < vectorSlots_.size() && vectorSlots_[nextSlot_].address < address)
+            ++nextSlot_;
+        if (nextSlot_ == vectorSlots_.size() || vectorSlots_[nextSlot_].address != address)
+            return nullptr;
+        return vectorSlots_[nextSlot_].name;
+    }
+    struct VectorSlot {
+        std::int32_t address;
+        const char* name;  // null for a reserved vector
+    };
+    // Every slot of the tables, ascending; where two tables claim one, the
+    // first; then only the named ones.
+    static std::vector<VectorSlot> VectorSlots(std::span<const VectorTable> tables,
+                                               const Part& part) {
+        std::vector<VectorSlot> slots;
+        for (const VectorTable& table : tables) {
+            for (std::uint32_t n = 0; n < table.slots; ++n) {
+                const char* name = n < part.vectors.size() ? part.vectors[n] : nullptr;
+                slots.push_back({static_cast<std::int32_t>(table.base + n * part.vectorWords),
+                                 name && *name ? name : nullptr});
+            }
         }
-        return nullptr;
+        std::stable_sort(slots.begin(), slots.end(), [](const VectorSlot& a, const VectorSlot& b) {
+            return a.address < b.address;
+        });
+        slots.erase(std::unique(slots.begin(), slots.end(),
+                                [](const VectorSlot& a, const VectorSlot& b) {
+                                    return a.address == b.address;
+                                }),
+                    slots.end());
+        std::erase_if(slots, [](const VectorSlot& s) { return s.name == nullptr; });
+        return slots;
     }
 
     char* WriteDataRow(char* at, const Entry& entry) {
@@ -317,7 +341,9 @@ private:
     const Part& part_;
     const Syntax& syntax_;
     ListingNaming naming_;
-    std::optional<TimingText> timing_;  // with --cycles
+    const std::vector<VectorSlot> vectorSlots_;  // the named slots of the vector tables
+    std::size_t nextSlot_ = 0;                   // the first not behind the entry written
+    std::optional<TimingText> timing_;           // with --cycles
     Output out_;
     std::uint8_t prefix_ = 0;      // the kind of the label of the entry being written
     std::size_t nextOperand_ = 0;  // the first of in_.operands not yet written
