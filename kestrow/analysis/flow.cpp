@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "address_set.h"
@@ -217,6 +218,14 @@ private:
     bool Unreached(std::size_t i) const {
         return result_.marks[i] == Mark::kUnreached && !IsGap(in_.lines[i]);
     }
+    // The first line from `i` on marked unreached (a gap, perhaps), or `n`: a
+    // byte search through the reached lines.
+    std::size_t NextUnreachedMark(std::size_t i, std::size_t n) const {
+        if (i >= n) return n;
+        const Mark* marks = result_.marks.data();
+        const void* found = std::memchr(marks + i, static_cast<int>(Mark::kUnreached), n - i);
+        return found ? static_cast<std::size_t>(static_cast<const Mark*>(found) - marks) : n;
+    }
     // Whether a destination is a line that code could run: in the flash, the
     // first word of an instruction.
     bool SoundDestination(std::int32_t target) const {
@@ -368,8 +377,8 @@ private:
         grew_ = false;
         std::erase_if(named_list_, [this](std::uint32_t a) { return TakeNamed(a); });
         const std::size_t n = unnamed ? in_.lines.size() : 0;
-        for (std::size_t i = 0; i < n;) {
-            if (!Unreached(i)) {
+        for (std::size_t i = 0; (i = NextUnreachedMark(i, n)) < n;) {
+            if (IsGap(in_.lines[i])) {
                 ++i;
                 continue;
             }
