@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -207,11 +208,17 @@ private:
     // image really has; none for a reserved vector, which has no name. The
     // entries come in address order, so each asks only the next named slot.
     const char* VectorName(std::int32_t address) {
+        // Most lines come before the next named slot, and all where there is none.
+        if (address < nextSlotAddress_) [[likely]]
+            return nullptr;
         while (nextSlot_ < vectorSlots_.size() && vectorSlots_[nextSlot_].address < address)
             ++nextSlot_;
-        if (nextSlot_ == vectorSlots_.size() || vectorSlots_[nextSlot_].address != address)
+        if (nextSlot_ == vectorSlots_.size()) {
+            nextSlotAddress_ = std::numeric_limits<std::int32_t>::max();
             return nullptr;
-        return vectorSlots_[nextSlot_].name;
+        }
+        nextSlotAddress_ = vectorSlots_[nextSlot_].address;
+        return nextSlotAddress_ == address ? vectorSlots_[nextSlot_].name : nullptr;
     }
     struct VectorSlot {
         std::int32_t address;
@@ -343,6 +350,7 @@ private:
     ListingNaming naming_;
     const std::vector<VectorSlot> vectorSlots_;  // the named slots of the vector tables
     std::size_t nextSlot_ = 0;                   // the first not behind the entry written
+    std::int32_t nextSlotAddress_ = 0;           // its address, past every line once none is
     std::optional<TimingText> timing_;           // with --cycles
     Output out_;
     std::uint8_t prefix_ = 0;      // the kind of the label of the entry being written
