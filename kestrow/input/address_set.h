@@ -55,17 +55,6 @@ public:
     // Whether any address of [first, end) is in the set.
     bool any(std::size_t first, std::size_t end) const { return next(first, end) < end; }
 
-    // The set as it stands, for loops that write text meanwhile: a reader
-    // whose pointers the writes cannot move.
-    struct View {
-        const std::uint64_t* bits;
-        std::size_t count;
-        bool test(std::size_t address) const {
-            return address / 64 < count && (bits[address / 64] >> (address % 64) & 1);
-        }
-    };
-    View view() const { return {bits_.data(), bits_.size()}; }
-
 private:
     std::vector<std::uint64_t> bits_;
     std::size_t room_;  // the addresses the bits hold: the size, to the next 64

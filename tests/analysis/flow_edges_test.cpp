@@ -162,8 +162,10 @@ TEST(FlowEdges, TextEndsInAZeroByte) {
     } cases[] = {
         {std::string("a b~\0\0", 6), "\"a b~\", 0x00, 0x00"},
         {std::string("It's\0\0", 6), "\"It\", 0x27, \"s\", 0x00, 0x00"},
-        {std::string("ab\0\0\0\0", 6), "0x61, 0x62, 0x00, 0x00, 0x00, 0x00"},   // two are no text
-        {std::string(" ~+\0\0\0", 6), "0x20, 0x7E, 0x2B, 0x00, 0x00, 0x00"},    // no letter
+        {std::string("ab\0\0\0\0", 6), "0x61, 0x62, 0x00, 0x00, 0x00, 0x00"},  // two are no text
+        {std::string(" ~+\0\0\0", 6), "0x20, 0x7E, 0x2B, 0x00, 0x00, 0x00"},   // no letter
+        {std::string("@`@\0\0\0", 6), "0x40, 0x60, 0x40, 0x00, 0x00, 0x00"},   // nor these
+        {std::string("zZz\0\0\0", 6), "\"zZz\", 0x00"},  // the row ends with the text
         {std::string("abc\x7F\0\0", 6), "0x61, 0x62, 0x63, 0x7F, 0x00, 0x00"},  // no zero
         {std::string("\x01\x02\x03\x04\x05\x06", 6), "0x01, 0x02, 0x03, 0x04, 0x05, 0x06"},
     };
@@ -216,6 +218,7 @@ TEST(FlowEdges, UnreachedCodeIsDataWhenItHoldsText) {
         {"a tab in it", 0x2F09, 0x2F7E, true},
         {"0x7F cuts it", 0x2F7E, 0x2F7F, false},
         {"0x1F cuts it", 0x2F7E, 0x2F1F, false},
+        {"0x1F three before the zero cuts it", 0x1F7E, 0x2F7E, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -261,6 +264,29 @@ TEST(FlowEdges, TextIsLookedForInTheRunAlone) {
     const std::string listing = List("t13", HexFile(Bytes(Tiny13(12, words))));
     EXPECT_FALSE(IsData(LineAt(listing, 10))) << listing;
     EXPECT_FALSE(IsData(LineAt(listing, 11))) << listing;
+}
+
+// A run of data in rows of eight words at most, each row ending before eight
+// blank words or more, which are left out; fewer stay in the rows.
+TEST(FlowEdges, DataRowsAndTheStretchesLeftOut) {
+    std::vector<std::uint16_t> words = {Ldi(30, 28), Ldi(31, 0), lpm, Rjmp(13, 13)};
+    words.resize(words.size() + 20, 0x0101);  // words 14 to 33
+    words.resize(words.size() + 8, 0xFFFF);   // 34 to 41, left out
+    for (const std::uint16_t w : {0x0101, 0xFFFF, 0x0101}) words.push_back(w);  // 42 to 44
+    words.resize(words.size() + 7, 0xFFFF);                                     // 45 to 51
+    words.push_back(0x0101);                                                    // 52
+    const std::string listing = List("t13", HexFile(Bytes(Tiny13(10, words))));
+    const std::string ones = "0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01";
+    EXPECT_EQ(LineAt(listing, 14), "avr000E:\t.db\t" + ones + ", " + ones + "\t\t; 000E")
+        << listing;
+    EXPECT_EQ(LineAt(listing, 22), "\t\t.db\t" + ones + ", " + ones + "\t\t; 0016");
+    EXPECT_EQ(LineAt(listing, 30), "\t\t.db\t" + ones + "\t\t; 001E");
+    EXPECT_NE(listing.find("; 8 words of erased flash, from word 0022, are left out\n"),
+              std::string::npos);
+    EXPECT_EQ(LineAt(listing, 42),
+              "\t\t.db\t0x01, 0x01, 0xFF, 0xFF, 0x01, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, "
+              "0xFF, 0xFF, 0xFF, 0xFF\t\t; 002A");
+    EXPECT_EQ(LineAt(listing, 50), "\t\t.db\t0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x01\t\t; 0032");
 }
 
 // Erased flash at the end of the image is left out with no .org after it.
@@ -400,6 +426,8 @@ TEST(FlowEdges, LongTextWithoutAZeroByte) {
         {"!@#$%^&*() !@#$%^&*() !@#$", false},           // few letters
         {"The quick brown fox jump\x01\x02", true},      // 24 are enough
         {"The quick brown fox jum\x01\x02\x03", false},  // 23 are not
+        {"abcdefghijklm 123456789012", true},            // half of it letters
+        {"abcdefghijkl 1234567890123", false},           // less than half
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

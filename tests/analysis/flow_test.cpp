@@ -49,6 +49,9 @@ std::uint16_t Mul(unsigned d, unsigned r) {
 std::uint16_t Movw(unsigned d, unsigned r) {
     return static_cast<std::uint16_t>(0x0100 | d / 2 << 4 | r / 2);
 }
+std::uint16_t Adiw(unsigned low, unsigned k) {  // low: 24, 26, 28 or 30
+    return static_cast<std::uint16_t>(0x9600 | (k & 0x30) << 2 | (low - 24) / 2 << 4 | (k & 0x0F));
+}
 std::uint16_t Lpm(unsigned r, bool increment) {
     return static_cast<std::uint16_t>(0x9004 | r << 4 | (increment ? 1 : 0));
 }
@@ -224,6 +227,23 @@ TEST(FlowPass, RegistersAcrossCallsJumpsAndLoads) {
         {"lpm Z+ moves Z", {zLow, zHigh, Lpm(24, true)}, false},
         {"lpm Z leaves it", {zLow, zHigh, Lpm(24, false)}, true},
         {"lpm loads its register", {zLow, zHigh, Lpm(31, false)}, false},
+        {"adiw of another pair forgets it",
+         {Ldi(26, 0x00), Ldi(27, 0x01), Adiw(26, 2), Movw(30, 26)},
+         false},
+    });
+}
+
+// A word address loaded into a pair that passes it on (r16 to r25) names a
+// routine there, which is code when it is plainly code; the pointers, and the
+// high half of a wider constant, name none.
+TEST(FlowPass, LdiPairsNameRoutines) {
+    const std::uint16_t low = Ldi(24, witnessAt & 0xFF), high = Ldi(25, witnessAt >> 8);
+    CheckAll({
+        {"r25:r24", {low, high}, true},
+        {"loaded high byte first", {high, low}, false},
+        {"X", {Ldi(26, witnessAt & 0xFF), Ldi(27, witnessAt >> 8)}, false},
+        {"the high half of a long", {Ldi(22, 0x34), Ldi(23, 0x12), low, high}, false},
+        {"the low half of a long", {low, high, Ldi(26, 0x34), Ldi(27, 0x12)}, false},
     });
 }
 
@@ -304,5 +324,19 @@ TEST(FlowPass, TablesBehindZ) {
         EXPECT_FALSE(Reached(listing, 0x150)) << listing;
         EXPECT_NE(listing.find("\t\t.dw\tsub0140\t\t; 0121 0140\n"), std::string::npos) << listing;
         EXPECT_NE(listing.find("sub0130:\tori\tr22, 0x21"), std::string::npos);
+    }
+    // An entry that names a routine reached already is an entry too.
+    {
+        SCOPED_TRACE("icall of a routine reached already");
+        Image image;
+        const unsigned bytes = 0x10000 - 2 * table;
+        image.Put(mainAt,
+                  {Image::Rcall(mainAt, routineAt), Mov(30, 24), Ldi(31, 0), Subi(30, bytes & 0xFF),
+                   Sbci(31, bytes >> 8), Lpm(24, true), Lpm(25, false), Movw(30, 24), icall,
+                   Image::Rjmp(mainAt + 9, mainAt + 9)});
+        image.Put(table, {routineAt, 0x130});
+        image.Witness(0x130);
+        const std::string listing = image.List();
+        EXPECT_TRUE(Reached(listing, 0x130)) << listing;
     }
 }

@@ -236,3 +236,24 @@ TEST(SymbolListing, TheSymbolsDecideCodeAndData) {
         ExpectGnuRoundTrip("attiny13", hex, {"-r", "-p", "t13", "--symbols", c.file, "HEX"}, 0x400);
     }
 }
+
+// A weak symbol of nm's BSD listing without a size names a line only beside a
+// symbol in the text, whose name it then takes over from a local one; the
+// listing in --size-sort order, not by address.
+TEST(SymbolListing, WeakSymbolsNameLinesBesideOthers) {
+    std::vector<std::uint16_t> words = {0xC009};  // rjmp 10
+    words.resize(10, 0x9518);                     // reti
+    words.insert(words.end(), {0xC001, 0x0000, 0x0000, 0x9508, 0x9508, 0x6261, 0x0063});
+    TempDir dir;
+    const std::string hex = dir.Write("image.hex", HexFile(Bytes(words)));
+    const std::string bsd = dir.Write("bsd.txt",
+                                      "0000001c 00000002 t ends\n"
+                                      "00000014 00000004 t jumper\n"
+                                      "00000014 W jumper_alias\n"
+                                      "00000020 W alone\n");
+    const std::string listing = Listing({"-p", "t13", "--symbols", bsd, hex});
+    const auto lines = LabelledLines(listing);
+    EXPECT_EQ(lines.at(10).label, "jumper_alias") << listing;
+    EXPECT_EQ(lines.at(14).label, "ends");
+    EXPECT_EQ(listing.find("alone"), std::string::npos);
+}

@@ -367,6 +367,12 @@ TEST(ElfFiles, DamagedFilesAreOneMessageAndNoListing) {
              SetField(f, Field(f, SectionHeader(f, ".note.gnu.avr.deviceinfo") + 16, 4), 4, 5);
          },
          "its device note (.note.gnu.avr.deviceinfo) is damaged"},
+        {"a device note's description longer than its section",
+         [&](std::string& f) {
+             SetField(f, Field(f, SectionHeader(f, ".note.gnu.avr.deviceinfo") + 16, 4) + 4, 4,
+                      0x7FFFFFF0);
+         },
+         "its device note (.note.gnu.avr.deviceinfo) is damaged"},
         {"a symbol's name outside its table",
          [&](std::string& f) { SetField(f, symbols + 16 * symbol, 4, 0x7FFFFFFF); },
          "the name of symbol " + std::to_string(symbol) + " lies outside its table"},

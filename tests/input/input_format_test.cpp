@@ -231,7 +231,12 @@ TEST(InputFormats, BlankLinesBeforeTheFirstRecordAreCounted) {
     TempDir dir;
     const RunResult plain = Kestrow({"-p", "m328p", dir.Write("a.srec", programS19)});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    for (const std::string blank : {"\n", "\r\n", "\n\r\n\n"}) {
+    // The last three: a line end in the last two bytes of the first block that
+    // the reader reads, one across its end, and that one with more blocks after.
+    for (const std::string& blank :
+         {std::string("\n"), std::string("\r\n"), std::string("\n\r\n\n"),
+          std::string(16382, '\n') + "\r\n", std::string(16383, '\n') + "\r\n",
+          std::string(16383, '\n') + "\r\n" + std::string(40000, '\n')}) {
         SCOPED_TRACE(blank.size());
         const RunResult run = Kestrow({"-p", "m328p", dir.Write("b.srec", blank + programS19)});
         EXPECT_EQ(run.out, plain.out);

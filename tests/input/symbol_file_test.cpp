@@ -138,6 +138,8 @@ TEST(SymbolFile, FaultsNameTheFileAndLine) {
         {"Symbols from a.elf:\nmain|000000ba|TT|FUNC|000000a0||.text\n",
          "no symbol type letter. Line #2"},
         {"Symbols from a.elf:\nmain||T|FUNC|000000a0||.text\n", "no address. Line #2"},
+        {"Symbols from a.elf:\nmain|000000ba|Q|FUNC|000000a0||.text\n",
+         "unknown symbol type 'Q'. Line #2"},
         {"Symbols from a.elf:\nmain|000000ba|T|FUNC|big||.text\n",
          "its size is not a number. Line #2"},
     };
