@@ -90,10 +90,10 @@ public:
     static std::uint16_t Branch(unsigned base, unsigned from, unsigned to) {
         return static_cast<std::uint16_t>(base | ((to - from - 1) & 0x7F) << 3);
     }
-    std::string List() const {
+    std::string List(const std::string& part = "m328p") const {
         TempDir dir;
         const RunResult run =
-            RunProgram({kestrow, "-p", "m328p", dir.Write("image.hex", HexFile(Bytes(words_)))});
+            RunProgram({kestrow, "-p", part, dir.Write("image.hex", HexFile(Bytes(words_)))});
         EXPECT_EQ(run.status, 0) << run.err;
         return run.out;
     }
@@ -339,4 +339,21 @@ TEST(FlowPass, TablesBehindZ) {
         const std::string listing = image.List();
         EXPECT_TRUE(Reached(listing, 0x130)) << listing;
     }
+}
+
+// avr-gcc's copy of the .data initial values on a part that shows its flash in
+// the data space (here the ATtiny1614, at 0x8000) reads them with ld Z+: a code
+// address among them (a pointer to a function, a vtable) names the routine.
+TEST(FlowPass, InitialValuesReadThroughTheDataSpace) {
+    constexpr unsigned values = 0x1C0, loop = mainAt + 6, test = mainAt + 8;
+    const unsigned z = 0x8000 + 2 * values;
+    Image image;
+    image.Put(mainAt, {Ldi(17, 0x38), Ldi(26, 0x00), Ldi(27, 0x38), Ldi(30, z & 0xFF),
+                       Ldi(31, z >> 8), Image::Rjmp(mainAt + 5, test), Ld(0, zPlus), St(xPlus, 0),
+                       Cpi(26, 0x02), TwoRegisters(0x0400, 27, 17),
+                       Image::Branch(0xF401, test + 2, loop), Image::Rjmp(test + 3, test + 3)});
+    image.Put(values, {witnessAt});
+    image.Witness(witnessAt);
+    const std::string listing = image.List("t1614");
+    EXPECT_TRUE(Reached(listing, witnessAt)) << listing;
 }

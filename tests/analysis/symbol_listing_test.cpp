@@ -257,3 +257,22 @@ TEST(SymbolListing, WeakSymbolsNameLinesBesideOthers) {
     EXPECT_EQ(lines.at(14).label, "ends");
     EXPECT_EQ(listing.find("alone"), std::string::npos);
 }
+
+// An object in flash is data before the flow pass weighs anything: code-like
+// bytes in it (push, push, rcall, pop, pop, ret) bring no routine along, which
+// without the symbols they do.
+TEST(SymbolListing, ObjectsBringNoCodeAlong) {
+    std::vector<std::uint16_t> words = {0xC009};  // rjmp 10
+    words.resize(10, 0x9518);                     // reti
+    words.insert(words.end(), {0xCFFF, 0x93CF, 0x93DF, 0xD006, 0x91DF, 0x91CF, 0x9508, 0xFFFF,
+                               0xFFFF, 0xFFFF, 0x6261, 0x6463, 0x9508});
+    TempDir dir;
+    const std::string hex = dir.Write("image.hex", HexFile(Bytes(words)));
+    const std::string sysv = dir.Write("sysv.txt",
+                                       "Symbols from image.elf:\n\n"
+                                       "table  |00000016|   T  |  OBJECT|0000000c|     |.text\n");
+    const std::string routine = "\tori\tr22, 0x21\t\t; 0014 6261\n";
+    EXPECT_NE(Listing({"-p", "t13", hex}).find(routine), std::string::npos);
+    const std::string listing = Listing({"-p", "t13", "--symbols", sysv, hex});
+    EXPECT_EQ(listing.find(routine), std::string::npos) << listing;
+}

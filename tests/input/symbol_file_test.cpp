@@ -81,6 +81,10 @@ TEST(SymbolFile, ReadsWhatAvrNmWrites) {
           Made("odd|name", 0x800100, 2, SymbolKind::kObject, global, SymbolPlace::kData, ".data"),
           Made("__vector_2", 0xB6, 0, SymbolKind::kOther, weak, SymbolPlace::kText, ".text")}},
         {"nothing", "", {}},
+        // 16385 bytes: the last read holds one byte, the name's last.
+        {"one byte after a block of blank lines, no line end at the end",
+         std::string(16368, '\n') + "00000068 t banner",
+         {Made("banner", 0x68, 0, untold, local, SymbolPlace::kText, "")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
