@@ -80,6 +80,15 @@ std::string WithoutNumberedLabels(const std::string& listing) {
     return out;
 }
 
+// An ATtiny13 image as a HEX file in `dir`: rjmp to word 10 at the reset
+// vector, reti in the others, then `words` from word 10 on.
+std::string Tiny13Hex(const TempDir& dir, const std::vector<std::uint16_t>& words) {
+    std::vector<std::uint16_t> image = {0xC009};  // rjmp 10
+    image.resize(10, 0x9518);                     // reti
+    image.insert(image.end(), words.begin(), words.end());
+    return dir.Write("image.hex", HexFile(Bytes(image)));
+}
+
 }  // namespace
 
 TEST(SymbolListing, FromTheElfFileAndFromHexWithSymbols) {
@@ -202,11 +211,9 @@ TEST(SymbolListing, RoundTripsWithTheNames) {
 TEST(SymbolListing, TheSymbolsDecideCodeAndData) {
     // The reset vector jumps to word 10, which jumps into the table at 12; the
     // function at 14 returns at once, and "abc" follows in it.
-    std::vector<std::uint16_t> words = {0xC009};  // rjmp 10
-    words.resize(10, 0x9518);                     // reti
-    words.insert(words.end(), {0xC001, 0x0000, 0x0000, 0x9508, 0x9508, 0x6261, 0x0063});
     TempDir dir;
-    const std::string hex = dir.Write("image.hex", HexFile(Bytes(words)));
+    const std::string hex =
+        Tiny13Hex(dir, {0xC001, 0x0000, 0x0000, 0x9508, 0x9508, 0x6261, 0x0063});
     const std::string sysv = dir.Write("sysv.txt",
                                        "Symbols from image.elf:\n\n"
                                        "Name   Value   Class  Type  Size  Line  Section\n\n"
@@ -241,11 +248,9 @@ TEST(SymbolListing, TheSymbolsDecideCodeAndData) {
 // symbol in the text, whose name it then takes over from a local one; the
 // listing in --size-sort order, not by address.
 TEST(SymbolListing, WeakSymbolsNameLinesBesideOthers) {
-    std::vector<std::uint16_t> words = {0xC009};  // rjmp 10
-    words.resize(10, 0x9518);                     // reti
-    words.insert(words.end(), {0xC001, 0x0000, 0x0000, 0x9508, 0x9508, 0x6261, 0x0063});
     TempDir dir;
-    const std::string hex = dir.Write("image.hex", HexFile(Bytes(words)));
+    const std::string hex =
+        Tiny13Hex(dir, {0xC001, 0x0000, 0x0000, 0x9508, 0x9508, 0x6261, 0x0063});
     const std::string bsd = dir.Write("bsd.txt",
                                       "0000001c 00000002 t ends\n"
                                       "00000014 00000004 t jumper\n"
@@ -262,12 +267,9 @@ TEST(SymbolListing, WeakSymbolsNameLinesBesideOthers) {
 // bytes in it (push, push, rcall, pop, pop, ret) bring no routine along, which
 // without the symbols they do.
 TEST(SymbolListing, ObjectsBringNoCodeAlong) {
-    std::vector<std::uint16_t> words = {0xC009};  // rjmp 10
-    words.resize(10, 0x9518);                     // reti
-    words.insert(words.end(), {0xCFFF, 0x93CF, 0x93DF, 0xD006, 0x91DF, 0x91CF, 0x9508, 0xFFFF,
-                               0xFFFF, 0xFFFF, 0x6261, 0x6463, 0x9508});
     TempDir dir;
-    const std::string hex = dir.Write("image.hex", HexFile(Bytes(words)));
+    const std::string hex = Tiny13Hex(dir, {0xCFFF, 0x93CF, 0x93DF, 0xD006, 0x91DF, 0x91CF, 0x9508,
+                                            0xFFFF, 0xFFFF, 0xFFFF, 0x6261, 0x6463, 0x9508});
     const std::string sysv = dir.Write("sysv.txt",
                                        "Symbols from image.elf:\n\n"
                                        "table  |00000016|   T  |  OBJECT|0000000c|     |.text\n");
