@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "find_byte.h"
+
 namespace {
 
 constexpr std::array<bool, 256> printable = [] {
@@ -64,11 +66,7 @@ AddressSet TextBytes(const std::uint8_t* image, std::span<const Line> lines,
                      std::span<const std::uint32_t> starts) {
     AddressSet text(2 * std::size_t{listed});
     std::size_t start = 0;
-    for (std::size_t i = 0; i < lines.size();) {
-        if (roles[i] != LineRole::kData) {
-            ++i;
-            continue;
-        }
+    for (std::size_t i = 0; (i = FindByte(roles, i, LineRole::kData)) < lines.size();) {
         const auto from = static_cast<std::size_t>(lines[i].address);
         while (i < lines.size() && roles[i] == LineRole::kData) ++i;
         const Line& last = lines[i - 1];

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <iterator>
 
 #include "address_set.h"
 #include "code_model.h"
 #include "data_runs.h"
+#include "find_byte.h"
 #include "instruction.h"
 #include "left_as_they_come.h"
 #include "registry.h"
@@ -218,14 +218,6 @@ private:
     bool Unreached(std::size_t i) const {
         return result_.marks[i] == Mark::kUnreached && !IsGap(in_.lines[i]);
     }
-    // The first line from `i` on marked unreached (a gap, perhaps), or `n`: a
-    // byte search through the reached lines.
-    std::size_t NextUnreachedMark(std::size_t i, std::size_t n) const {
-        if (i >= n) return n;
-        const Mark* marks = result_.marks.data();
-        const void* found = std::memchr(marks + i, static_cast<int>(Mark::kUnreached), n - i);
-        return found ? static_cast<std::size_t>(static_cast<const Mark*>(found) - marks) : n;
-    }
     // Whether a destination is a line that code could run: in the flash, the
     // first word of an instruction.
     bool SoundDestination(std::int32_t target) const {
@@ -377,7 +369,9 @@ private:
         grew_ = false;
         std::erase_if(named_list_, [this](std::uint32_t a) { return TakeNamed(a); });
         const std::size_t n = unnamed ? in_.lines.size() : 0;
-        for (std::size_t i = 0; (i = NextUnreachedMark(i, n)) < n;) {
+        const std::span<const Mark> marks(result_.marks.data(), n);
+        // The lines marked unreached (a gap, perhaps), found past the reached ones.
+        for (std::size_t i = 0; (i = FindByte(marks, i, Mark::kUnreached)) < n;) {
             if (IsGap(in_.lines[i])) {
                 ++i;
                 continue;
