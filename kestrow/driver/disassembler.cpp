@@ -13,7 +13,7 @@
 #include "flash_symbols.h"
 #include "label_names.h"
 #include "labels.h"
-#include "part_from_input.h"
+#include "input_device.h"
 #include "readable.h"
 #include "references.h"
 #include "symbol_file.h"

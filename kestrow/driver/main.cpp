@@ -8,7 +8,7 @@
 
 #include "command_line.h"
 #include "disassembler.h"
-#include "part_from_input.h"
+#include "input_device.h"
 #include "standard_streams.h"
 
 namespace {
@@ -104,7 +104,7 @@ bool List(const CommandLine& line, const char* program) {
         // No part given: the input names it, or the command line lacks it.
         Input input({line.hexFile, line.settings.standardInputAsDash && line.hexFile == "-"},
                     line.settings.inputFormat);
-        const PartFromInput found = PartNamedBy(input);
+        const InputDevice found = PartNamedBy(input);
         if (!found.part) {
             if (found.usageError) {
                 UsageError(program, found.error);

@@ -13,7 +13,7 @@
 
 #include "command_line.h"
 #include "disassembler.h"
-#include "part_from_input.h"
+#include "input_device.h"
 #include "symbol_file.h"
 
 namespace {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.syntax = &GnuSyntax();
         settings.inputFormat = InputFormat::kElf;
         Input input({path}, InputFormat::kElf);
-        if (const PartFromInput found = PartNamedBy(input); found.part) {
+        if (const InputDevice found = PartNamedBy(input); found.part) {
             Disassembler disassembler(*found.part, sink, settings);
             disassembler.Run(input);
         }

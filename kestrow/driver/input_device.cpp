@@ -1,4 +1,4 @@
-#include "part_from_input.h"
+#include "input_device.h"
 
 #include "command_line.h"
 
@@ -8,7 +8,7 @@ constexpr char noteName[] = "the device note (.note.gnu.avr.deviceinfo)";
 
 }  // namespace
 
-PartFromInput PartNamedBy(const Input& input) {
+InputDevice PartNamedBy(const Input& input) {
     const Source& source = input.source();
     // Where the format is not known (a file that does not open), the
     // command line lacks the part as it always did.
