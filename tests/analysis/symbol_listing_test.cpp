@@ -15,6 +15,7 @@
 #include "roundtrip/assemble.h"
 #include "support.h"
 #include "support/avr_gcc.h"
+#include "support/avr_nm.h"
 #include "symbol_file.h"
 
 using namespace test_support;
@@ -23,18 +24,11 @@ namespace {
 
 const std::string kestrow = KESTROW_BINARY;
 
-struct Build {
-    std::string source;
-    const char* mcu;   // avr-gcc's -mmcu
-    const char* part;  // kestrow's -p
-    std::vector<std::string> flags;
-};
-
 std::string DeviceImage(const char* name) {
     return std::string(KESTROW_DEVICE_IMAGES) + "/" + name;
 }
 
-const Build builds[] = {
+const ProgramBuild builds[] = {
     {DeviceImage("table_blink.c"), "atmega328p", "m328p", {}},
     {DeviceImage("table_blink.c"), "attiny85", "t85", {}},
     // Virtual functions: the vtables in .data name the methods.
@@ -51,16 +45,6 @@ std::string Listing(std::vector<std::string> args) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     return run.out;
-}
-
-std::string NmListing(const TempDir& dir, const std::string& elf, const std::string& name,
-                      const std::vector<std::string>& options) {
-    std::vector<std::string> args = {FindTool("avr-nm")};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(elf);
-    const RunResult run = RunProgram(args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    return dir.Write(name, run.out);
 }
 
 // The listing without the labels that it makes of addresses ("avr0123:"):
@@ -94,13 +78,13 @@ std::string Tiny13Hex(const TempDir& dir, const std::vector<std::uint16_t>& word
 TEST(SymbolListing, FromTheElfFileAndFromHexWithSymbols) {
     REQUIRE_TOOL(gcc, "avr-gcc");
     REQUIRE_TOOL(nm, "avr-nm");
-    for (const Build& b : builds) {
+    for (const ProgramBuild& b : builds) {
         SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
         TempDir dir;
-        const BuiltImage image = BuildImage(dir, b.source, b.mcu, b.flags);
+        const BuiltImage image = BuildImage(dir, b);
         ASSERT_EQ(image.error, "");
-        const std::string sysv = NmListing(dir, image.elf, "sysv.txt", {"-S", "-f", "sysv"});
-        const std::string bsd = NmListing(dir, image.elf, "bsd.txt", {"-n", "-S"});
+        const std::string sysv = AvrNmListing(dir, image.elf, "sysv.txt", {"-S", "-f", "sysv"});
+        const std::string bsd = AvrNmListing(dir, image.elf, "bsd.txt", {"-n", "-S"});
         for (const std::vector<std::string>& syntax : {std::vector<std::string>{}, {"-s", "gnu"}}) {
             SCOPED_TRACE(syntax.empty() ? "avra" : "gnu");
             const auto list = [&](std::vector<std::string> args) {
@@ -123,13 +107,13 @@ TEST(SymbolListing, FromTheElfFileAndFromHexWithSymbols) {
 TEST(SymbolListing, FunctionsAreNamedCodeAndObjectsData) {
     REQUIRE_TOOL(gcc, "avr-gcc");
     REQUIRE_TOOL(nm, "avr-nm");
-    for (const Build& b : builds) {
+    for (const ProgramBuild& b : builds) {
         SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
         TempDir dir;
-        const BuiltImage image = BuildImage(dir, b.source, b.mcu, b.flags);
+        const BuiltImage image = BuildImage(dir, b);
         ASSERT_EQ(image.error, "");
         const SymbolFileRead read =
-            ReadSymbolFile({NmListing(dir, image.elf, "sysv.txt", {"-S", "-f", "sysv"})});
+            ReadSymbolFile({AvrNmListing(dir, image.elf, "sysv.txt", {"-S", "-f", "sysv"})});
         ASSERT_TRUE(read.symbols) << read.fault;
         const std::map<unsigned, LabelledLine> lines = LabelledLines(Listing({"--", image.elf}));
         const auto lineOf = [&](unsigned word) {
@@ -186,14 +170,14 @@ TEST(SymbolListing, RoundTripsWithTheNames) {
     REQUIRE_TOOL(gcc, "avr-gcc");
     REQUIRE_TOOL(nm, "avr-nm");
     REQUIRE_TOOL(avra, "avra");
-    for (const Build& b : builds) {
+    for (const ProgramBuild& b : builds) {
         SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
         TempDir dir;
-        const BuiltImage image = BuildImage(dir, b.source, b.mcu, b.flags);
+        const BuiltImage image = BuildImage(dir, b);
         ASSERT_EQ(image.error, "");
         const Part* part = FindPart(b.part);
         ASSERT_NE(part, nullptr);
-        const std::string bsd = NmListing(dir, image.elf, "bsd.txt", {"-n", "-S"});
+        const std::string bsd = AvrNmListing(dir, image.elf, "bsd.txt", {"-n", "-S"});
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{"-r", "-p", b.part, image.elf},
               {"-r", "-p", b.part, "--symbols", bsd, "HEX"}}) {

@@ -13,6 +13,7 @@
 #include "elf.h"
 #include "support.h"
 #include "support/avr_gcc.h"
+#include "support/avr_nm.h"
 #include "symbol_file.h"
 
 using namespace test_support;
@@ -34,14 +35,7 @@ std::string Program(const char* name) {
     return std::string(KESTROW_TEST_PROGRAMS) + "/" + name;
 }
 
-struct Build {
-    std::string source;
-    const char* mcu;   // avr-gcc's -mmcu
-    const char* part;  // kestrow's -p for the HEX file
-    std::vector<std::string> flags;
-};
-
-const Build builds[] = {
+const ProgramBuild builds[] = {
     {TestImage("table_blink.c"), "atmega328p", "m328p", {}},
     {TestImage("table_blink.c"), "attiny85", "t85", {}},
     {Program("shapes.cpp"), "atmega32u4", "m32u4", {}},
@@ -86,9 +80,8 @@ std::size_t SegmentHeader(const std::string& file, std::size_t n) {
 // avr-nm's System V listing of the file's symbols, which tells functions from
 // objects as the ELF file does, written beside it.
 std::string SymbolFile(const TempDir& dir, const std::string& elf) {
-    const RunResult listed = RunProgram({FindTool("avr-nm"), "-S", "-f", "sysv", elf});
-    EXPECT_EQ(listed.status, 0) << listed.err;
-    return dir.Write(elf.substr(elf.find_last_of('/') + 1) + ".symbols", listed.out);
+    return AvrNmListing(dir, elf, elf.substr(elf.find_last_of('/') + 1) + ".symbols",
+                        {"-S", "-f", "sysv"});
 }
 
 }  // namespace
@@ -96,10 +89,10 @@ std::string SymbolFile(const TempDir& dir, const std::string& elf) {
 TEST(ElfFiles, ListAsTheirHexFileWithThePartTheyName) {
     REQUIRE_TOOL(gcc, "avr-gcc");
     REQUIRE_TOOL(nm, "avr-nm");
-    for (const Build& b : builds) {
+    for (const ProgramBuild& b : builds) {
         SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
         TempDir dir;
-        const BuiltImage image = BuildImage(dir, b.source, b.mcu, b.flags);
+        const BuiltImage image = BuildImage(dir, b);
         ASSERT_EQ(image.error, "");
         std::vector<std::vector<std::string>> listings = {{}, {"--plain"}, {"-r", "-s", "gnu"}};
         if (FindPart(b.part)->avraKnows) listings.push_back({"-r"});
@@ -130,10 +123,10 @@ TEST(ElfFiles, ListAsTheirHexFileWithThePartTheyName) {
 TEST(ElfFiles, SymbolsAreThoseAvrNmLists) {
     REQUIRE_TOOL(nm, "avr-nm");
     REQUIRE_TOOL(gcc, "avr-gcc");
-    for (const Build& b : builds) {
+    for (const ProgramBuild& b : builds) {
         SCOPED_TRACE(std::string(b.mcu) + " " + b.source);
         TempDir dir;
-        const BuiltImage image = BuildImage(dir, b.source, b.mcu, b.flags);
+        const BuiltImage image = BuildImage(dir, b);
         ASSERT_EQ(image.error, "");
         const ElfParse elf = ParseElf(FileBytes(image.elf));
         ASSERT_TRUE(elf.file) << elf.fault;

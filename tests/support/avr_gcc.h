@@ -25,6 +25,18 @@ struct BuiltImage {
 BuiltImage BuildImage(const TempDir& dir, const std::string& source, const std::string& mcu,
                       const std::vector<std::string>& flags = {});
 
+// A test program built for one part: its source, avr-gcc's -mmcu, kestrow's -p
+// and avr-gcc's further flags.
+struct ProgramBuild {
+    std::string source;
+    const char* mcu;
+    const char* part;
+    std::vector<std::string> flags;
+};
+inline BuiltImage BuildImage(const TempDir& dir, const ProgramBuild& build) {
+    return BuildImage(dir, build.source, build.mcu, build.flags);
+}
+
 // One instruction as a disassembler shows it.
 struct ShownInstruction {
     std::string mnemonic;
