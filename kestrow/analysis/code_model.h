@@ -3,8 +3,6 @@
 // avr-libc's and libgcc's code, summed over the run.
 #pragma once
 
-#include <span>
-
 #include "code_model_table.h"
 #include "line.h"
 
@@ -23,9 +21,3 @@ private:
     int score_ = 0;
     std::size_t previous_ = codeModelKinds;  // the row of a run's first line
 };
-
-inline int CodeScore(std::span<const Line> lines) {
-    CodeScorer scorer;
-    for (const Line& line : lines) scorer.Add(line);
-    return scorer.score();
-}

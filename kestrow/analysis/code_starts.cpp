@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "instruction.h"
+#include "registry.h"
 
 namespace {
 
 constexpr std::uint16_t kErased = 0xFFFF, kReti = 0x9518;
-
-bool IsRjmp(std::uint16_t w) {
-    return (w & 0xF000) == 0xC000;
-}
-bool IsJmp(std::uint16_t w) {
-    return (w & 0xFE0E) == 0x940C;
-}
 
 class Layout {
 public:
@@ -35,7 +29,8 @@ public:
             const std::uint32_t at = base + slots * size;
             if (at + size > in_.listed || !Given(at)) break;
             const std::uint16_t w = Word(at);
-            const bool jumps = IsRjmp(w) || (size == 2 && IsJmp(w));
+            const FormId form = FirstAcceptingForm(w);
+            const bool jumps = form == FormId::kRjmp || (size == 2 && form == FormId::kJmp);
             // The reset slot jumps; the others may also return or be erased.
             if (!jumps && (slots == 0 || (w != kReti && w != kErased))) break;
         }

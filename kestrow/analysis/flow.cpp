@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 
 #include "address_set.h"
 #include "code_model.h"
@@ -158,8 +157,7 @@ private:
             return -1;
         }
         const auto i = static_cast<std::size_t>(index);
-        if (result_.marks[i] != Mark::kUnreached || FlowOf(in_.lines[i]) == Flow::kInvalid)
-            return -1;
+        if (result_.marks[i] != Mark::kUnreached || in_.lines[i].flow == Flow::kInvalid) return -1;
         result_.marks[i] = Mark::kCode;
         fresh_.push_back(i);
         return index;
@@ -177,7 +175,7 @@ private:
             while (i >= 0) {
                 const Line& line = in_.lines[static_cast<std::size_t>(i)];
                 const std::uint32_t next = static_cast<std::uint32_t>(line.address) + line.words;
-                switch (FlowOf(line)) {
+                switch (line.flow) {
                     case Flow::kNext:
                     case Flow::kIndirectCall:
                         i = Take(next);
@@ -563,7 +561,7 @@ private:
         for (std::size_t i = begin; i < end; ++i) {
             scanned_[i] = 1;
             const Line& line = in_.lines[i];
-            const Flow flow = FlowOf(line);
+            const Flow flow = line.flow;
             // Most lines leave the registers the pass keeps alone and go on.
             const Effect effect = FactsOf(line.form).does.effect;
             if (effect == Effect::kNone) {
@@ -740,8 +738,6 @@ private:
         }
         if (effect != Effect::kSubi) borrow_ = false;
     }
-
-    static Flow FlowOf(const Line& line) { return line.flow; }
 
     const FlowInput& in_;
     const std::uint64_t reachable_;  // words the flow can reach: listed, and in the flash

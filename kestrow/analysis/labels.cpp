@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "instruction.h"
-#include "registry.h"
 
 Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
                   const FoundAddresses& found, const LabelRules& rules) {

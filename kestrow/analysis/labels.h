@@ -62,7 +62,6 @@ public:
     // Gives the labels their names (ascending by address, one each); each
     // stands whether a line names it or not. Names from `below` on are none.
     void Name(std::vector<NamedLabel> names);
-    bool Named(std::size_t address) const { return Is(address, kNamed); }
     // The name of a named address.
     const std::string& NameOf(std::size_t address) const;
     // Copies it to `out` and returns its end: a call of its own, which leaves
@@ -74,15 +73,6 @@ public:
     struct View {
         const std::uint8_t* kinds;
         std::size_t count;
-        bool Labelled(std::size_t address) const {
-            return address < count && (kinds[address] & kLabelled) != 0;
-        }
-        bool Called(std::size_t address) const {
-            return address < count && (kinds[address] & kCalled) != 0;
-        }
-        bool Named(std::size_t address) const {
-            return address < count && (kinds[address] & kNamed) != 0;
-        }
         // All that stands at an address at one look: 0, or kLabelled with
         // kCalled and kNamed as they hold.
         std::uint8_t Kind(std::size_t address) const {

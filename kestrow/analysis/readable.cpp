@@ -29,12 +29,7 @@ void FollowSymbols(const FlashSymbols& symbols, const std::vector<Line>& lines,
                    std::vector<LineRole>& roles) {
     const auto apply = [&](const std::vector<WordRange>& ranges, auto change) {
         for (const WordRange& range : ranges) {
-            auto i = static_cast<std::size_t>(
-                std::lower_bound(lines.begin(), lines.end(), range.begin,
-                                 [](const Line& line, std::uint32_t a) {
-                                     return static_cast<std::uint32_t>(line.address) < a;
-                                 }) -
-                lines.begin());
+            std::size_t i = FirstLineFrom(lines, range.begin);
             for (; i < lines.size() && static_cast<std::uint32_t>(lines[i].address) < range.end;
                  ++i)
                 change(lines[i], roles[i]);

@@ -48,6 +48,12 @@ inline constexpr auto hexPairs = [] {
 }();
 }  // namespace format_detail
 
+// Copies `text` to `out` and returns its end: the literal pieces of a line.
+inline char* Append(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
 // WriteHex for a width known at compile time; %02X and %04X, the widths of
 // every byte and word a line shows, and the five digits of a word address
 // above 0xFFFF, two digits at a time.
@@ -239,14 +245,4 @@ char* FormatInto(char* out, const LineNaming* naming, Args... args) {
     }
     (std::index_sequence_for<Args...>{});
     return Literal<F, parts.back().literalBegin, parts.back().literalEnd>(out);
-}
-
-// Formats args into text as F says and returns the length; the longest line of
-// any form is far below the buffer's size, which the assertion keeps true.
-template <FormatText F, std::size_t N, class... Args>
-std::size_t FormatInto(char (&text)[N], Args... args) {
-    static_assert(F.length + 20 * sizeof...(Args) < N);
-    char* end = FormatInto<F>(text, nullptr, args...);
-    *end = '\0';
-    return static_cast<std::size_t>(end - text);
 }

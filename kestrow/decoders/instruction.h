@@ -52,8 +52,6 @@ public:
     virtual bool Decode(std::int32_t& address, WordPointer& word) = 0;
     // The line of the last accepted word, and its destination (-1 for none).
     virtual const char* Result(std::int32_t& target);
-    // The length of that line.
-    std::uint32_t TextLength() const { return length; }
 
     static constexpr bool Matches(std::uint16_t word, std::uint16_t ones, std::uint16_t zeros) {
         return (word & ones) == ones && (static_cast<std::uint16_t>(~word) & zeros) == zeros;

@@ -2,7 +2,9 @@
 // as values. Everything after decoding reads these, never text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "form_facts.h"
 #include "form_table.h"
@@ -20,4 +22,15 @@ struct Line {
 
 constexpr bool IsGap(const Line& line) {
     return line.form == FormId::kUnknown && line.words > 1;
+}
+
+// The index of the first of the lines (in address order) that begins at word
+// `word` or after it; their count when none does.
+inline std::size_t FirstLineFrom(std::span<const Line> lines, std::uint32_t word) {
+    return static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(), word,
+                                                     [](const Line& line, std::uint32_t w) {
+                                                         return static_cast<std::uint32_t>(
+                                                                    line.address) < w;
+                                                     }) -
+                                    lines.begin());
 }

@@ -163,13 +163,6 @@ DecoderList CreateDecoders(std::uint32_t branchMask, const DecodeContext& contex
     return decoders;
 }
 
-DecoderList CreateAllDecoders(std::uint32_t branchMask, const DecodeContext& context) {
-    DecoderList decoders = CreateDecoders(branchMask, context);
-    OptionalRegistry::AppendTo(decoders, branchMask);
-    for (const auto& decoder : decoders) decoder->UseContext(context);
-    return decoders;
-}
-
 void DescribeLine(Line& line, std::uint16_t w, std::uint16_t w2, const DecodeContext& context) {
     describers[static_cast<std::size_t>(line.form)](line, w, w2, context);
 }

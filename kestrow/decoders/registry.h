@@ -21,9 +21,6 @@ using DecoderList = std::vector<std::unique_ptr<Instruction>>;
 // every decoder prints for the part the context describes.
 DecoderList CreateDecoders(std::uint32_t branchMask,
                            const DecodeContext& context = HistoricContext());
-// The same list followed by the forms only some cores have, each at the
-// position of its id.
-DecoderList CreateAllDecoders(std::uint32_t branchMask, const DecodeContext& context);
 
 // The first accepting form of every word: of the registry, and of the optional
 // forms (kUnknown where none takes the word).

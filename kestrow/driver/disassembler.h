@@ -3,6 +3,7 @@
 // lines analysed, the listing written.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -197,15 +197,11 @@ Symbols ReadSymbols(const Bytes& file, const std::vector<Section>& sections) {
                     : bind == bindWeak ? SymbolBinding::kWeak
                                        : SymbolBinding::kGlobal;
         const std::uint16_t index = file.Half(at + 14);
-        if (index == indexUndefined) {
-            s.place = SymbolPlace::kUndefined;
-            s.section = "*UND*";
-        } else if (index == indexAbsolute) {
-            s.place = SymbolPlace::kAbsolute;
-            s.section = "*ABS*";
-        } else if (index == indexCommon) {
-            s.place = SymbolPlace::kCommon;
-            s.section = "*COM*";
+        if (index == indexUndefined || index == indexAbsolute || index == indexCommon) {
+            s.place = index == indexUndefined  ? SymbolPlace::kUndefined
+                      : index == indexAbsolute ? SymbolPlace::kAbsolute
+                                               : SymbolPlace::kCommon;
+            s.section = SectionOf(s.place);
         } else if (index < sections.size()) {
             s.place = PlaceIn(sections[index]);
             s.section = sections[index].name;

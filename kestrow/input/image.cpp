@@ -104,10 +104,8 @@ Loaded Input::Load(const ImageShape& shape) {
     std::vector<std::uint8_t> eeprom;
     if (auto twice = GatherEeprom(memory, shape.flashBytes, eeprom)) return {std::nullopt, *twice};
     Symbols symbols = elf_ ? std::move(elf_->symbols) : Symbols{};
-    std::string device = elf_ ? elf_->device : "";
     return {Image{std::move(memory.flash), std::move(eeprom), std::move(memory.fuses),
-                  std::move(memory.lockBits), std::move(memory.signature), std::move(symbols),
-                  std::move(device)},
+                  std::move(memory.lockBits), std::move(memory.signature), std::move(symbols)},
             ""};
 }
 

@@ -41,7 +41,6 @@ struct Image {
     SmallMemory fuses, lockBits, signature;
     // What an ELF file says of the program; a symbol file's symbols for other inputs.
     Symbols symbols;
-    std::string device;  // the part an ELF file's device note names, else empty
 
     std::uint32_t length() const { return flash.length; }
     const std::uint8_t* bytes() const { return flash.bytes.data(); }

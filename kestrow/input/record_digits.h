@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <tuple>
 
 #include "byte_reader.h"
 
@@ -47,7 +46,6 @@ inline constexpr std::array<std::uint16_t, 65536> pairValues = [] {
 // the bytes.
 template <std::size_t Longest>
 struct RecordDigits {
-    static constexpr std::size_t longest = Longest;
     std::uint64_t digitCount = 0;  // in all, also past what is kept
     std::uint8_t bytes[Longest / 2];
     unsigned sum = 0;  // of the bytes of every whole pair

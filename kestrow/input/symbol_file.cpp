@@ -57,20 +57,6 @@ const Letter* FindLetter(char c) {
     return nullptr;
 }
 
-// The section names nm gives the places outside any section.
-const char* SectionOf(SymbolPlace place) {
-    switch (place) {
-        case SymbolPlace::kAbsolute:
-            return "*ABS*";
-        case SymbolPlace::kUndefined:
-            return "*UND*";
-        case SymbolPlace::kCommon:
-            return "*COM*";
-        default:
-            return "";
-    }
-}
-
 std::string_view Trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};

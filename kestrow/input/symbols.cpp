@@ -2,6 +2,19 @@
 
 #include <cctype>
 
+const char* SectionOf(SymbolPlace place) {
+    switch (place) {
+        case SymbolPlace::kAbsolute:
+            return "*ABS*";
+        case SymbolPlace::kUndefined:
+            return "*UND*";
+        case SymbolPlace::kCommon:
+            return "*COM*";
+        default:
+            return "";
+    }
+}
+
 char NmLetter(const Symbol& symbol) {
     const bool object = symbol.kind == SymbolKind::kObject;
     if (symbol.place == SymbolPlace::kCommon) return 'C';

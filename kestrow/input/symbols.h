@@ -58,3 +58,7 @@ using Symbols = std::vector<Symbol>;
 // nm's letter for a symbol: 'T' for a global one in an executable section,
 // 't' for a local one there, 'W' for a weak one, and so on.
 char NmLetter(const Symbol& symbol);
+
+// The section name nm gives a place outside any section ("*ABS*", "*UND*",
+// "*COM*"); empty for the others.
+const char* SectionOf(SymbolPlace place);

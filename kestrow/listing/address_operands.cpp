@@ -125,13 +125,11 @@ private:
 
     // The line that begins at word `word`, if one does.
     std::optional<std::size_t> LineAt(std::uint32_t word) const {
-        const auto at = std::lower_bound(lines_.begin(), lines_.end(), word,
-                                         [](const Line& l, std::uint32_t w) {
-                                             return static_cast<std::uint32_t>(l.address) < w;
-                                         });
-        if (at == lines_.end() || static_cast<std::uint32_t>(at->address) != word || IsGap(*at))
+        const std::size_t at = FirstLineFrom(lines_, word);
+        if (at == lines_.size() || static_cast<std::uint32_t>(lines_[at].address) != word ||
+            IsGap(lines_[at]))
             return std::nullopt;
-        return static_cast<std::size_t>(at - lines_.begin());
+        return at;
     }
 
     // lds and sts of SRAM; neighbours that move through consecutive bytes with
@@ -228,7 +226,7 @@ private:
         std::size_t i = after + 1;
         for (int steps = 0; steps < 32 && i < lines_.size() && Code(i); ++steps) {
             const Line& line = lines_[i];
-            const Flow flow = FactsOf(line.form).does.flow;
+            const Flow flow = line.flow;
             const bool inZ = (pairs >> 30 & 1) != 0;
             if (inZ && Lpm(line)) return Use::kFlash;
             // elpm reads at RAMPZ:Z: Z alone does not tell where.
@@ -424,12 +422,6 @@ private:
     std::vector<PendingLoad> loads_;
     AddressOperands result_;
 };
-
-char* Append(char* out, const char* text) {
-    const std::size_t n = std::strlen(text);
-    std::memcpy(out, text, n);
-    return out + n;
-}
 
 }  // namespace
 

@@ -5,15 +5,6 @@
 #include "data_runs.h"
 #include "format_text.h"
 
-namespace {
-
-char* Append(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-}  // namespace
-
 char* WriteDataText(char* out, const std::uint8_t* bytes, std::size_t count, const Syntax& syntax,
                     std::string_view comment, const AddressSet& textBytes, std::size_t at) {
     bool commented = false;

@@ -117,16 +117,14 @@ std::vector<NamedLabel> HandlerNames(const LabelNaming& in) {
     for (const VectorTable& table : in.tables) {
         for (std::uint32_t v = 0; v < table.slots; ++v) {
             const std::uint32_t slot = table.base + v * part.vectorWords;
-            const auto at = std::lower_bound(
-                in.lines.begin(), in.lines.end(), slot, [](const Line& line, std::uint32_t a) {
-                    return static_cast<std::uint32_t>(line.address) < a;
-                });
-            if (at == in.lines.end() || static_cast<std::uint32_t>(at->address) != slot) continue;
-            const auto i = static_cast<std::size_t>(at - in.lines.begin());
-            if (in.roles[i] != LineRole::kCode || at->flow != Flow::kJump || at->target < 0 ||
-                inTable(at->target))
+            const std::size_t i = FirstLineFrom(in.lines, slot);
+            if (i == in.lines.size() || static_cast<std::uint32_t>(in.lines[i].address) != slot)
                 continue;
-            const auto target = static_cast<std::uint32_t>(at->target);
+            const Line& line = in.lines[i];
+            if (in.roles[i] != LineRole::kCode || line.flow != Flow::kJump || line.target < 0 ||
+                inTable(line.target))
+                continue;
+            const auto target = static_cast<std::uint32_t>(line.target);
             const auto [entry, fresh] = handlers.try_emplace(target, Named{v, 0});
             if (fresh) order.push_back(target);
             ++entry->second.count;

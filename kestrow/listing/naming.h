@@ -29,12 +29,6 @@ public:
     std::uint8_t Kind(std::int32_t address) const {
         return labels_.Kind(static_cast<std::size_t>(address));
     }
-    bool Labelled(std::int32_t address) const {
-        return labels_.Labelled(static_cast<std::size_t>(address));
-    }
-    bool Called(std::int32_t address) const {
-        return labels_.Called(static_cast<std::size_t>(address));
-    }
     // The register the part names at a data address above its I/O space, or null.
     const DataDefinition* DataName(std::uint32_t address) const;
 

@@ -3,7 +3,6 @@
 
 #include "entries.h"
 #include "instruction.h"
-#include "registry.h"
 
 namespace {
 

@@ -40,11 +40,6 @@ bool KindOf(const Entry& entry, std::span<const Line> lines, ReferenceKind& kind
     }
 }
 
-char* Append(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
 // The words in front of the addresses of one kind.
 char* WriteLead(char* out, ReferenceKind kind) {
     switch (kind) {

@@ -1,6 +1,5 @@
 // The round trip: the listing must assemble to the very image it came from.
 // Each rule answers something the assembler does.
-#include <algorithm>
 
 #include "entries.h"
 #include "instruction.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format_text.h"
 #include "registry.h"
 #include "timing.h"
 
@@ -9,12 +10,6 @@ namespace {
 
 // The I/O address of SREG on every core: out to it writes every flag.
 constexpr std::uint8_t sregIo = 0x3F;
-
-char* WriteNumber(char* out, unsigned n) {
-    if (n >= 10) *out++ = static_cast<char>('0' + n / 10);
-    *out++ = static_cast<char>('0' + n % 10);
-    return out;
-}
 
 }  // namespace
 
@@ -24,7 +19,8 @@ void TimingText::Piece::Add(std::string_view text) {
     size = static_cast<std::uint8_t>(size + text.size());
 }
 void TimingText::Piece::AddNumber(unsigned n) {
-    size = static_cast<std::uint8_t>(WriteNumber(chars.data() + size, n) - chars.data());
+    size = static_cast<std::uint8_t>(
+        format_detail::WriteDecimal(chars.data() + size, static_cast<int>(n)) - chars.data());
 }
 void TimingText::Piece::AddFlags(std::uint8_t flags) {
     if (flags != 0) Add(" ");
@@ -91,7 +87,8 @@ char* TimingText::Write(char* out, const Line& line, std::uint16_t next) const {
     std::memcpy(out, text.head.chars.data(), text.head.chars.size());
     out += text.head.size;
     if (text.skipFrom == 0) return out;
-    out = WriteNumber(out, text.skipFrom + FactsOf(FirstAcceptingForm(next, optional_)).words);
+    out = format_detail::WriteDecimal(
+        out, static_cast<int>(text.skipFrom + FactsOf(FirstAcceptingForm(next, optional_)).words));
     std::memcpy(out, text.tail.chars.data(), text.tail.chars.size());
     return out + text.tail.size;
 }

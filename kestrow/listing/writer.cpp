@@ -28,11 +28,6 @@ char* WriteWordComment(char* out, std::int32_t address, std::uint16_t word) {
     return WriteHexOfWidth<4>(out, word);
 }
 
-char* Append(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
 // The name of fuse byte n as device programmers call it.
 std::string FuseName(const Part& part, unsigned n) {
     if (n < part.fuseNames.size() && part.fuseNames[n]) return part.fuseNames[n];
