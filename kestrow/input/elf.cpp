@@ -277,17 +277,9 @@ ElfParse ParseElf(std::vector<std::uint8_t> bytes) {
 
 std::optional<std::string> StoreElf(const ElfFile& file, MemoryImage& memory) {
     for (const ElfSegment& s : file.segments) {
-        const std::uint8_t* from = file.bytes.data() + s.offset;
-        if (std::uint64_t{s.address} + s.size <= memory.flash.size) {
-            memory.flash.Store(s.address, from, s.size);
-            continue;
-        }
-        for (std::uint32_t i = 0; i < s.size; ++i) {
-            if (!memory.Store(std::uint64_t{s.address} + i, from[i]))
-                return Format("Address 0x%llX of the ELF file lies beyond the memories (%s)",
-                              static_cast<unsigned long long>(s.address) + i,
-                              memory.Limits().c_str());
-        }
+        if (const auto beyond = memory.Store(s.address, file.bytes.data() + s.offset, s.size))
+            return Format("Address 0x%llX of the ELF file lies beyond the memories (%s)",
+                          static_cast<unsigned long long>(*beyond), memory.Limits().c_str());
     }
     return std::nullopt;
 }

@@ -59,27 +59,22 @@ struct IntelHexRules {
             return nullptr;
         }
 
-        std::uint64_t address = base + loadAddress;
-        const bool wraps = segmented && loadAddress + count > 0x10000;
-        if (!wraps && address + count <= memory.flash.size) {
-            // The record lies in the image, as nearly every record does: all at once.
-            memory.flash.Store(static_cast<std::uint32_t>(address), bytes + 4, count);
-            return sumIsRight ? nullptr : "Bad checksum";
-        }
-        for (unsigned i = 0; i < count; ++i) {
-            address = base + (wraps ? (loadAddress + i) & 0xFFFF : loadAddress + i);
-            if (!memory.Store(address, bytes[4 + i])) {
-                if (memory.otherMemories) {
-                    std::snprintf(what, sizeof what, "Address 0x%llX lies beyond the memories (%s)",
-                                  static_cast<unsigned long long>(address),
-                                  memory.Limits().c_str());
-                } else {
-                    std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
-                                  static_cast<unsigned long long>(address),
-                                  static_cast<unsigned>(memory.flash.size - 1));
-                }
-                return what;
+        // A record that runs past its segment's end wraps inside the segment:
+        // the bytes from its end on go to the segment's start.
+        const std::uint32_t before =
+            segmented ? std::min<std::uint32_t>(count, 0x10000 - loadAddress) : count;
+        std::optional<std::uint64_t> beyond = memory.Store(base + loadAddress, bytes + 4, before);
+        if (!beyond) beyond = memory.Store(base, bytes + 4 + before, count - before);
+        if (beyond) {
+            if (memory.otherMemories) {
+                std::snprintf(what, sizeof what, "Address 0x%llX lies beyond the memories (%s)",
+                              static_cast<unsigned long long>(*beyond), memory.Limits().c_str());
+            } else {
+                std::snprintf(what, sizeof what, "Address position found is to big 0x%llX>0x%X",
+                              static_cast<unsigned long long>(*beyond),
+                              static_cast<unsigned>(memory.flash.size - 1));
             }
+            return what;
         }
         return sumIsRight ? nullptr : "Bad checksum";
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,20 @@ struct MemoryImage {
             return true;
         }
         return StoreElsewhere(address, byte);
+    }
+    // `count` bytes from `address` on, each where Store puts it; all at once
+    // where they lie in the image, as nearly all do. The first address that no
+    // memory holds, if one does not.
+    std::optional<std::uint64_t> Store(std::uint64_t address, const std::uint8_t* from,
+                                       std::uint32_t count) {
+        if (address + count <= flash.size) {
+            flash.Store(static_cast<std::uint32_t>(address), from, count);
+            return std::nullopt;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (!Store(address + i, from[i])) return address + i;
+        }
+        return std::nullopt;
     }
     // The addresses that hold a memory, for a message about one that does not:
     // "the image 0x0-0xFFFF, EEPROM 0x810000-0x81FFFF, ...".

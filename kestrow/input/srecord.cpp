@@ -57,19 +57,10 @@ struct SRecordRules {
         if (record.type >= 1 && record.type <= 3) {
             ++dataRecords;
             const unsigned data = count - 1 - addressLength;
-            if (address + data <= memory.flash.size) {
-                // The record lies in the image, as nearly every record does: all at once.
-                memory.flash.Store(static_cast<std::uint32_t>(address), bytes + 1 + addressLength,
-                                   data);
-                return nullptr;
-            }
-            for (unsigned i = 1 + addressLength; i < count; ++i, ++address) {
-                if (!memory.Store(address, bytes[i])) {
-                    std::snprintf(what, sizeof what, "Address 0x%llX lies beyond the memories (%s)",
-                                  static_cast<unsigned long long>(address),
-                                  memory.Limits().c_str());
-                    return what;
-                }
+            if (const auto beyond = memory.Store(address, bytes + 1 + addressLength, data)) {
+                std::snprintf(what, sizeof what, "Address 0x%llX lies beyond the memories (%s)",
+                              static_cast<unsigned long long>(*beyond), memory.Limits().c_str());
+                return what;
             }
         } else if ((record.type == 5 || record.type == 6) && address != dataRecords) {
             std::snprintf(what, sizeof what,
