@@ -11,6 +11,13 @@
 struct VectorTable {
     std::uint32_t base;   // its first word
     std::uint32_t slots;  // the vectors it really holds, from the reset on
+
+    // The first word of slot n, and the word after the last slot, for slots of
+    // `vectorWords` words each.
+    std::uint32_t Slot(std::uint32_t n, std::uint32_t vectorWords) const {
+        return base + n * vectorWords;
+    }
+    std::uint32_t End(std::uint32_t vectorWords) const { return Slot(slots, vectorWords); }
 };
 
 struct CodeStarts {

@@ -228,7 +228,7 @@ private:
     bool RoutineStart(std::uint32_t a) const {
         if (a == 0 || !SoundDestination(static_cast<std::int32_t>(a))) return false;
         for (const VectorTable& table : in_.tables) {
-            if (a > table.base && a < table.base + table.slots * in_.vectorWords) return false;
+            if (a > table.base && a < table.End(in_.vectorWords)) return false;
         }
         const auto i = static_cast<std::size_t>(lineAt_[a]);
         if (i == 0) return true;

@@ -64,7 +64,7 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
     in.entries = code.blocks;
     for (const VectorTable& table : code.tables) {
         for (std::uint32_t v = 1; v < table.slots; ++v)
-            in.entries.push_back(table.base + v * shape.vectorWords);
+            in.entries.push_back(table.Slot(v, shape.vectorWords));
     }
     AddressSet knownData;
     if (shape.symbols) {

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "device.h"
-#include "header.h"
 #include "image.h"
 #include "instruction.h"
 #include "settings.h"

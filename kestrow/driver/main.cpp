@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "disassembler.h"
+#include "header.h"
 #include "input_device.h"
 #include "standard_streams.h"
 

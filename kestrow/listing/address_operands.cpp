@@ -333,14 +333,14 @@ private:
         const Line& highLine = lines_[load.high];
         if (!Code(load.low) || !Code(load.high)) return;
         // Most loads are numbers that land on nothing: no need to follow them.
-        if (!InSram(load.value) && !LandsOnData(load.value) && !CodeAt(load.value)) return;
+        const std::optional<Candidate> codeThere = CodeAt(load.value);
+        if (!InSram(load.value) && !LandsOnData(load.value) && !codeThere) return;
         const Use use = UseAfter(std::max(load.low, load.high), lowLine.operands.d);
         if (use == Use::kOther) return;
         std::optional<Candidate> data, code, variable;
         if (use == Use::kUnknown || use == Use::kPassed || use == Use::kFlash)
             data = DataRow(load.value, use);
-        if (use == Use::kUnknown || use == Use::kPassed || use == Use::kCode)
-            code = CodeAt(load.value);
+        if (use == Use::kUnknown || use == Use::kPassed || use == Use::kCode) code = codeThere;
         if (use != Use::kFlash && use != Use::kCode) variable = VariableAt(load.value, use);
         // Evidence decides between candidates; without any, only one may stand.
         const std::optional<Candidate>* all[] = {&data, &code, &variable};

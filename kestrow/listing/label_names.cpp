@@ -104,8 +104,7 @@ std::vector<NamedLabel> HandlerNames(const LabelNaming& in) {
     const Part& part = *in.part;
     const auto inTable = [&](std::int64_t a) {
         return std::any_of(in.tables.begin(), in.tables.end(), [&](const VectorTable& t) {
-            return a >= t.base &&
-                   a < std::int64_t{t.base} + std::int64_t{t.slots} * part.vectorWords;
+            return a >= t.base && a < std::int64_t{t.End(part.vectorWords)};
         });
     };
     // By destination: the first vector that names it, and how many do.
@@ -116,7 +115,7 @@ std::vector<NamedLabel> HandlerNames(const LabelNaming& in) {
     std::vector<std::uint32_t> order;
     for (const VectorTable& table : in.tables) {
         for (std::uint32_t v = 0; v < table.slots; ++v) {
-            const std::uint32_t slot = table.base + v * part.vectorWords;
+            const std::uint32_t slot = table.Slot(v, part.vectorWords);
             const std::size_t i = FirstLineFrom(in.lines, slot);
             if (i == in.lines.size() || static_cast<std::uint32_t>(in.lines[i].address) != slot)
                 continue;

@@ -227,7 +227,7 @@ private:
         for (const VectorTable& table : tables) {
             for (std::uint32_t n = 0; n < table.slots; ++n) {
                 const char* name = n < part.vectors.size() ? part.vectors[n] : nullptr;
-                slots.push_back({static_cast<std::int32_t>(table.base + n * part.vectorWords),
+                slots.push_back({static_cast<std::int32_t>(table.Slot(n, part.vectorWords)),
                                  name && *name ? name : nullptr});
             }
         }
