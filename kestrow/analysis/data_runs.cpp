@@ -89,13 +89,3 @@ bool HoldsText(const std::uint8_t* bytes, std::size_t count) {
     }
     return false;
 }
-
-std::vector<LineRole> LineRoles(const FlowResult& flow) {
-    std::vector<LineRole> roles(flow.marks.size());
-    for (std::size_t i = 0; i < roles.size(); ++i) {
-        roles[i] = flow.marks[i] == Mark::kCode          ? LineRole::kCode
-                   : flow.marks[i] == Mark::kCodeAddress ? LineRole::kCodeAddress
-                                                         : LineRole::kData;
-    }
-    return roles;
-}

@@ -11,17 +11,6 @@
 #include "flow.h"
 #include "line.h"
 
-// What the listing shows a line as.
-enum class LineRole : std::uint8_t {
-    kCode,         // an instruction: the flow reached it
-    kData,         // bytes
-    kCodeAddress,  // a word of a table the code reads: the code address it holds
-};
-
-// The role of each line: what the flow reached is code and the table words it
-// read code addresses; the rest is data.
-std::vector<LineRole> LineRoles(const FlowResult& flow);
-
 // Whether a byte may stand in a quoted string of either assembler: printable,
 // and none of the quotes and the backslash that avra or avr-as read apart.
 constexpr bool IsStringByte(unsigned char c) {

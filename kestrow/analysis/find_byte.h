@@ -1,4 +1,4 @@
-// A search for one value among elements of a byte each (marks, roles), which
+// A search for one value among elements of a byte each (the lines' roles), which
 // memchr runs many bytes at a time: the passes skip long stretches of lines
 // that they have nothing to do with.
 #pragma once

@@ -88,7 +88,7 @@ constexpr std::size_t kUnnamedLines = 4;
 class Pass {
 public:
     explicit Pass(const FlowInput& in) : in_(in), reachable_(std::min(in.words, in.flashWords)) {
-        result_.marks.assign(in.lines.size(), Mark::kUnreached);
+        result_.roles.assign(in.lines.size(), LineRole::kData);
         // The lines cover the words in order; a two-word line's second word may lie
         // past the image, and the room for it keeps the loop free of tests.
         // Every word gets its line: no value is read before it is written.
@@ -140,7 +140,7 @@ private:
         return &in_.lines[static_cast<std::size_t>(lineAt_[a])];
     }
     std::uint16_t Word(std::uint32_t a) const { return ReadWord(in_.image + 2 * a); }
-    Mark MarkOf(std::size_t i) const { return result_.marks[i]; }
+    LineRole RoleOf(std::size_t i) const { return result_.roles[i]; }
 
     // Marks the line at `a` as code when it is a line not reached yet and no
     // data; returns its index, or -1. The flow reaching the second word of a
@@ -157,8 +157,8 @@ private:
             return -1;
         }
         const auto i = static_cast<std::size_t>(index);
-        if (result_.marks[i] != Mark::kUnreached || in_.lines[i].flow == Flow::kInvalid) return -1;
-        result_.marks[i] = Mark::kCode;
+        if (result_.roles[i] != LineRole::kData || in_.lines[i].flow == Flow::kInvalid) return -1;
+        result_.roles[i] = LineRole::kCode;
         fresh_.push_back(i);
         return index;
     }
@@ -214,7 +214,7 @@ private:
         return (ends >> static_cast<unsigned>(line.flow) & 1) != 0;
     }
     bool Unreached(std::size_t i) const {
-        return result_.marks[i] == Mark::kUnreached && !IsGap(in_.lines[i]);
+        return result_.roles[i] == LineRole::kData && !IsGap(in_.lines[i]);
     }
     // Whether a destination is a line that code could run: in the flash, the
     // first word of an instruction.
@@ -233,7 +233,7 @@ private:
         const auto i = static_cast<std::size_t>(lineAt_[a]);
         if (i == 0) return true;
         const Line& before = in_.lines[i - 1];
-        return MarkOf(i - 1) != Mark::kCode || EndsChunk(before) ||
+        return RoleOf(i - 1) != LineRole::kCode || EndsChunk(before) ||
                static_cast<std::uint32_t>(before.address) + before.words != a;
     }
     // A code address found in data or in an ldi pair: weighed once the flow
@@ -248,7 +248,7 @@ private:
     // name for a word of a table is none.
     bool TakeNamed(std::uint32_t a) {
         const auto i = static_cast<std::size_t>(lineAt_[a]);
-        if (MarkOf(i) == Mark::kUnreached) {
+        if (RoleOf(i) == LineRole::kData) {
             if (!TakeIfPlainlyCode(i, kNamedChunk)) return false;
             result_.indirectCalls.push_back(a);
             return true;
@@ -256,8 +256,8 @@ private:
         // Reached code is a routine where the line before it returns: after a
         // jump there stands, as often as not, the rest of the same routine,
         // which a number that happens to be its address would rename.
-        if (MarkOf(i) == Mark::kCode &&
-            (i == 0 || in_.lines[i - 1].flow == Flow::kReturn || MarkOf(i - 1) != Mark::kCode))
+        if (RoleOf(i) == LineRole::kCode &&
+            (i == 0 || in_.lines[i - 1].flow == Flow::kReturn || RoleOf(i - 1) != LineRole::kCode))
             result_.indirectCalls.push_back(a);
         return true;
     }
@@ -353,7 +353,8 @@ private:
         for (const std::size_t begin : taking_) {
             inChunk_[begin] = 0;
             if (!code) continue;
-            for (std::size_t i = begin; i < chunks_[begin].end; ++i) result_.marks[i] = Mark::kCode;
+            for (std::size_t i = begin; i < chunks_[begin].end; ++i)
+                result_.roles[i] = LineRole::kCode;
             fresh_.push_back(begin);
         }
         grew_ = grew_ || code;
@@ -367,9 +368,9 @@ private:
         grew_ = false;
         std::erase_if(named_list_, [this](std::uint32_t a) { return TakeNamed(a); });
         const std::size_t n = unnamed ? in_.lines.size() : 0;
-        const std::span<const Mark> marks(result_.marks.data(), n);
-        // The lines marked unreached (a gap, perhaps), found past the reached ones.
-        for (std::size_t i = 0; (i = FindByte(marks, i, Mark::kUnreached)) < n;) {
+        const std::span<const LineRole> roles(result_.roles.data(), n);
+        // The lines not reached (a gap, perhaps), found past the reached ones.
+        for (std::size_t i = 0; (i = FindByte(roles, i, LineRole::kData)) < n;) {
             if (IsGap(in_.lines[i])) {
                 ++i;
                 continue;
@@ -391,7 +392,7 @@ private:
                 i = end;
                 continue;
             }
-            if (i > 0 && MarkOf(i - 1) == Mark::kCode && EndsChunk(in_.lines[i - 1])) {
+            if (i > 0 && RoleOf(i - 1) == LineRole::kCode && EndsChunk(in_.lines[i - 1])) {
                 TakeIfPlainlyCode(i, kAfterCode);
             } else {
                 TakeIfPlainlyCode(i, kUnnamedChunk, kUnnamedLines);
@@ -414,11 +415,11 @@ private:
     bool TableWord(std::uint32_t a) const {
         const Line* entry = LineAt(a);
         return entry && entry->words == 1 &&
-               result_.marks[static_cast<std::size_t>(lineAt_[a])] != Mark::kCode;
+               result_.roles[static_cast<std::size_t>(lineAt_[a])] != LineRole::kCode;
     }
     void TakeTableWord(std::uint32_t a, bool calls) {
         const std::uint16_t target = Word(a);
-        result_.marks[static_cast<std::size_t>(lineAt_[a])] = Mark::kCodeAddress;
+        result_.roles[static_cast<std::size_t>(lineAt_[a])] = LineRole::kCodeAddress;
         if (calls) result_.indirectCalls.push_back(target);
         Reach(target);
     }
@@ -440,7 +441,7 @@ private:
             const std::uint16_t target = Word(a);
             if (!RoutineStart(target) || (target >= base && target <= a)) break;
             const auto i = static_cast<std::size_t>(lineAt_[target]);
-            if (MarkOf(i) == Mark::kUnreached && !TakeIfPlainlyCode(i, kNamedChunk)) break;
+            if (RoleOf(i) == LineRole::kData && !TakeIfPlainlyCode(i, kNamedChunk)) break;
             TakeTableWord(a, calls);
         }
     }
@@ -532,10 +533,10 @@ private:
         for (const std::size_t f : fresh) {
             if (scanned_[f]) continue;
             std::size_t begin = f, end = f;
-            while (begin > 0 && result_.marks[begin - 1] == Mark::kCode &&
+            while (begin > 0 && result_.roles[begin - 1] == LineRole::kCode &&
                    !EndsStretch(in_.lines[begin - 1]))
                 --begin;
-            while (end < n && result_.marks[end] == Mark::kCode) {
+            while (end < n && result_.roles[end] == LineRole::kCode) {
                 if (EndsStretch(in_.lines[end++])) break;
             }
             ScanStretch(begin, end);

@@ -20,10 +20,10 @@
 #include "form_facts.h"
 #include "line.h"
 
-// What the pass found a line to be.
-enum class Mark : std::uint8_t {
-    kUnreached,
-    kCode,         // reached
+// What the listing shows a line as: what the flow pass found it to be.
+enum class LineRole : std::uint8_t {
+    kCode,         // an instruction: the flow reached it
+    kData,         // bytes: what it did not reach
     kCodeAddress,  // a word of a table the code reads: the code address it holds
 };
 
@@ -53,7 +53,7 @@ struct AddressLoad {
 };
 
 struct FlowResult {
-    std::vector<Mark> marks;  // one per line
+    std::vector<LineRole> roles;  // one per line
     // Routines the code calls through Z (icall, eicall, the table jumps): a table
     // of handlers or constructors, a constant, a code address in data or in an ldi
     // pair.

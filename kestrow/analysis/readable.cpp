@@ -87,7 +87,7 @@ FirmwareFindings AnalyseFirmware(std::vector<Line> lines, DecodeRequest decode,
         in.lines = lines;
         flow = FollowFlow(in);
     }
-    found.roles = LineRoles(flow);
+    found.roles = std::move(flow.roles);
     if (shape.symbols) FollowSymbols(*shape.symbols, lines, found.roles);
     found.lines = std::move(lines);
     found.indirectCalls = std::move(flow.indirectCalls);
