@@ -20,39 +20,34 @@ void WriteHeader(Output& out, const Part& part, const Syntax& syntax,
     char device[80];
     std::snprintf(device, sizeof device, syntax.deviceLine, part.name);
     out.WriteLine(device);
+    // ".equ NAME =$VALUE" in the syntax's words, VALUE `digits` hexadecimal digits.
+    const auto equate = [&](std::string_view name, unsigned value, int digits) {
+        char hex[4];
+        digits == 2 ? WriteHexOfWidth<2>(hex, value) : WriteHexOfWidth<4>(hex, value);
+        out.Write(syntax.equatePrefix);
+        out.Write(name);
+        out.Write(syntax.equateValue);
+        out.Write(std::string_view(hex, static_cast<std::size_t>(digits)));
+    };
     for (const char* line : {"", ";***** I/O Register Definitions"}) out.WriteLine(line);
     for (const IoDefinition& io : part.io) {
-        if (io.name) {
-            char address[3];
-            WriteHexOfWidth<2>(address, io.address);
-            out.Write(syntax.equatePrefix);
-            out.Write(io.name);
-            out.Write(syntax.equateValue);
-            out.Write(std::string_view(address, 2));
-        }
+        if (io.name) equate(io.name, io.address, 2);
         out.Write("\n");
     }
     if (!dataNames.empty()) {
         for (const char* line : {"", ";***** Extended I/O Register Definitions"})
             out.WriteLine(line);
         for (const DataDefinition* name : dataNames) {
-            char address[4];
-            WriteHexOfWidth<4>(address, name->address);
-            out.Write(syntax.equatePrefix);
-            out.Write(name->name);
-            out.Write(syntax.equateValue);
-            out.WriteLine(std::string_view(address, 4));
+            equate(name->name, name->address, 4);
+            out.WriteLine("");
         }
     }
     if (!variables.empty()) {
         for (const char* line : {"", ";***** SRAM Variables"}) out.WriteLine(line);
         for (const Variable& variable : variables) {
-            char name[8], address[4];
-            out.Write(syntax.equatePrefix);
-            out.Write(std::string_view(name, WriteVariableName(name, variable.address) - name));
-            out.Write(syntax.equateValue);
-            WriteHexOfWidth<4>(address, variable.address);
-            out.Write(std::string_view(address, 4));
+            char name[8];
+            equate(std::string_view(name, WriteVariableName(name, variable.address) - name),
+                   variable.address, 4);
             // The size that the accesses show, where they show more than a byte.
             if (variable.bytes > 1) out.Write("\t; " + std::to_string(variable.bytes) + " bytes");
             out.WriteLine("");
