@@ -30,8 +30,9 @@ InputDevice PartNamedBy(const Input& input) {
 std::optional<std::string> PartContradicts(const Part& part, const Input& input) {
     const Source& source = input.source();
     const std::string device = input.device();
-    if (device.empty() || FindPart(device) == &part) return std::nullopt;
+    if (device.empty()) return std::nullopt;
     const Part* named = FindPart(device);
+    if (named == &part) return std::nullopt;
     return std::string("the part asked for, the ") + part.name + ", is not the " +
            (named ? named->name : device.c_str()) + " that " + noteName + " of " + source.Shown() +
            " names";

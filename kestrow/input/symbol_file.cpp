@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_reader.h"
+#include "record_digits.h"
 
 namespace {
 
@@ -68,10 +69,9 @@ std::optional<std::uint32_t> Hex(std::string_view s) {
     if (s.empty() || s.size() > 16) return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : s) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 16 + static_cast<std::uint64_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                            ? c - '0'
-                                                            : (c | 0x20) - 'a' + 10);
+        const std::uint8_t digit = digitValues[static_cast<unsigned char>(c)];
+        if (digit == notADigit) return std::nullopt;
+        value = value * 16 + digit;
     }
     if (value > 0xFFFFFFFF) return std::nullopt;
     return static_cast<std::uint32_t>(value);
