@@ -64,7 +64,8 @@ struct IntelHexRules {
         const std::uint32_t before =
             segmented ? std::min<std::uint32_t>(count, 0x10000 - loadAddress) : count;
         std::optional<std::uint64_t> beyond = memory.Store(base + loadAddress, bytes + 4, before);
-        if (!beyond) beyond = memory.Store(base, bytes + 4 + before, count - before);
+        if (!beyond && before < count)
+            beyond = memory.Store(base, bytes + 4 + before, count - before);
         if (beyond) {
             if (memory.otherMemories) {
                 std::snprintf(what, sizeof what, "Address 0x%llX lies beyond the memories (%s)",
