@@ -195,6 +195,8 @@ def main():
     parser.add_argument("--before")
     parser.add_argument("--commit", default="HEAD")
     parser.add_argument("--keep", help="write the images made here to this folder")
+    parser.add_argument("--show", type=int, default=5,
+                        help="how many differing runs to show, with their first different line")
     args = parser.parse_args()
 
     scratch = Path(args.keep) if args.keep else Path(tempfile.mkdtemp(prefix="kestrow-compare-"))
@@ -215,7 +217,7 @@ def main():
                 differ += 1
                 kinds["historic form" if not any(a.startswith("-") for a in argv)
                       else "--plain" if "--plain" in argv else "other option forms"] += 1
-                if differ <= 5:
+                if differ <= args.show:
                     print("differs: kestrow %s" % label)
                     for what, a, b in zip(("status", "stdout", "stderr"), old, new):
                         if a != b:

@@ -51,10 +51,13 @@ void MarkText(const std::uint8_t* image, std::size_t from, std::size_t to, Addre
             start < starts.size() ? std::min<std::size_t>(to, starts[start]) : to;
         std::size_t end = b;
         while (end < stop && printable[image[end]]) ++end;
-        const bool ended = end < stop && image[end] == 0;
+        // The zero that ends a string may be the first byte of the next object:
+        // objects begin at byte addresses, rows and reads at words. It ends the
+        // text then, and stays the next object's.
+        const bool ended = end < to && image[end] == 0;
         if ((ended && end - b >= kEndedText && Alphanumeric(image + b, end - b)) ||
             (end - b >= kLongText && Wordy(image + b, end - b)))
-            text.set(b, end + (ended ? 1 : 0));
+            text.set(b, end + (ended && end < stop ? 1 : 0));
         b = end;
     }
 }

@@ -27,7 +27,7 @@ bool HoldsText(const std::uint8_t* bytes, std::size_t count);
 // that read as words. Every other byte of data is a number to the listing, so
 // that no binary table reads as words. A run ends where an object begins:
 // `starts`, byte addresses, ascending (where the code reads a table, where an
-// operand names one).
+// operand names one); a zero there still ends its text, and stays the object's.
 AddressSet TextBytes(const std::uint8_t* image, std::span<const Line> lines,
                      std::span<const LineRole> roles, std::uint32_t listed,
                      std::span<const std::uint32_t> starts = {});

@@ -204,6 +204,29 @@ TEST(FlowEdges, TextStandsInARowOfItsOwn) {
     EXPECT_EQ(LineAt(listing, 16), "\t\t.db\t0x08, 0x09\t\t; 0010") << listing;
 }
 
+// Objects begin at bytes, rows at words: a string whose zero is the first byte
+// of a table the code reads (at byte 25, word 12) is still text, and the zero
+// stays on the table's row.
+TEST(FlowEdges, TextEndsInTheZeroOfTheNextTable) {
+    const std::vector<std::uint16_t> table = {0x6261, 0x6463, 0x0500, 0x0706};  // "abcd", 0, 5 ...
+    for (const bool tableRead : {true, false}) {
+        SCOPED_TRACE(tableRead ? "the table is read" : "only the string is read");
+        std::vector<std::uint16_t> words = table;
+        for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm, Ldi(30, tableRead ? 25 : 20),
+                                      Ldi(31, 0), lpm, Rjmp(20, 20)})
+            words.push_back(w);
+        const std::string listing = List("t13", HexFile(Bytes(Tiny13(14, words))));
+        if (tableRead) {
+            EXPECT_EQ(LineAt(listing, 10), "avr000A:\t.db\t\"abcd\"\t\t; 000A") << listing;
+            EXPECT_EQ(LineAt(listing, 12), "avr000C:\t.db\t0x00, 0x05, 0x06, 0x07\t\t; 000C")
+                << listing;
+        } else {
+            EXPECT_EQ(LineAt(listing, 10), "avr000A:\t.db\t\"abcd\", 0x00, 0x05\t\t; 000A")
+                << listing;
+        }
+    }
+}
+
 // Plausible code that nothing reaches is code unless it holds text: four
 // printable characters or more (a tab among them), then a zero byte. Here
 // mov r23, ZL twice (bytes "~/~/"), clr r16 (a zero byte) and ret, after the
