@@ -53,8 +53,11 @@ void MarkText(const std::uint8_t* image, std::size_t from, std::size_t to, Addre
         while (end < stop && printable[image[end]]) ++end;
         // The zero that ends a string may be the first byte of the next object:
         // objects begin at byte addresses, rows and reads at words. It ends the
-        // text then, and stays the next object's.
-        const bool ended = end < to && image[end] == 0;
+        // text then, and stays the next object's, when the run is an object of
+        // its own: it begins one, or follows a string's zero. The printable
+        // tail of a table before the next one is no text.
+        const bool begins = b == from || image[b - 1] == 0 || (start > 0 && starts[start - 1] == b);
+        const bool ended = end < stop ? image[end] == 0 : end < to && image[end] == 0 && begins;
         if ((ended && end - b >= kEndedText && Alphanumeric(image + b, end - b)) ||
             (end - b >= kLongText && Wordy(image + b, end - b)))
             text.set(b, end + (ended && end < stop ? 1 : 0));

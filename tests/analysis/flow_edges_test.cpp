@@ -206,24 +206,31 @@ TEST(FlowEdges, TextStandsInARowOfItsOwn) {
 
 // Objects begin at bytes, rows at words: a string whose zero is the first byte
 // of a table the code reads (at byte 25, word 12) is still text, and the zero
-// stays on the table's row.
+// stays on the table's row. A printable tail of a table (after 0x1D) is not.
 TEST(FlowEdges, TextEndsInTheZeroOfTheNextTable) {
-    const std::vector<std::uint16_t> table = {0x6261, 0x6463, 0x0500, 0x0706};  // "abcd", 0, 5 ...
-    for (const bool tableRead : {true, false}) {
-        SCOPED_TRACE(tableRead ? "the table is read" : "only the string is read");
-        std::vector<std::uint16_t> words = table;
-        for (const std::uint16_t w : {Ldi(30, 20), Ldi(31, 0), lpm, Ldi(30, tableRead ? 25 : 20),
-                                      Ldi(31, 0), lpm, Rjmp(20, 20)})
+    const struct {
+        const char* why;
+        std::uint16_t first;  // the first two bytes
+        std::uint8_t read;    // the byte the second read is of
+        const char *row10, *row12;
+    } cases[] = {
+        {"a string, then a table", 0x6261, 25, "\"abcd\"", "0x00, 0x05, 0x06, 0x07"},
+        {"only the string is read", 0x6261, 20, "\"abcd\", 0x00, 0x05", nullptr},
+        {"the tail of a table", 0x611D, 25, "0x1D, 0x61, 0x63, 0x64", "0x00, 0x05, 0x06, 0x07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::uint16_t> words = {c.first, 0x6463, 0x0500,
+                                            0x0706};  // .. "cd", 0, 5, 6, 7
+        for (const std::uint16_t w :
+             {Ldi(30, 20), Ldi(31, 0), lpm, Ldi(30, c.read), Ldi(31, 0), lpm, Rjmp(20, 20)})
             words.push_back(w);
         const std::string listing = List("t13", HexFile(Bytes(Tiny13(14, words))));
-        if (tableRead) {
-            EXPECT_EQ(LineAt(listing, 10), "avr000A:\t.db\t\"abcd\"\t\t; 000A") << listing;
-            EXPECT_EQ(LineAt(listing, 12), "avr000C:\t.db\t0x00, 0x05, 0x06, 0x07\t\t; 000C")
+        EXPECT_EQ(LineAt(listing, 10), std::string("avr000A:\t.db\t") + c.row10 + "\t\t; 000A")
+            << listing;
+        if (c.row12)
+            EXPECT_EQ(LineAt(listing, 12), std::string("avr000C:\t.db\t") + c.row12 + "\t\t; 000C")
                 << listing;
-        } else {
-            EXPECT_EQ(LineAt(listing, 10), "avr000A:\t.db\t\"abcd\", 0x00, 0x05\t\t; 000A")
-                << listing;
-        }
     }
 }
 
