@@ -112,6 +112,9 @@ public:
         inChunk_.assign(in.lines.size(), 0);
         scanned_.assign(in.lines.size(), 0);
         chunkOf_.assign(in.lines.size(), kNoChunk);
+        // Which chunks are weighed is in the bits, so that the chunks need no
+        // clearing.
+        weighed_ = AddressSet(in.lines.size());
         chunks_.resize(in.lines.size());
     }
 
@@ -267,14 +270,15 @@ private:
     // data, no text, control never running past it into erased flash or the
     // end of the image) and how likely code the model finds it.
     struct Chunk {
-        std::uint32_t end = 0;  // 0 until weighed
-        std::int32_t score = 0;
-        std::uint32_t targets = 0, targetsEnd = 0;  // its destinations in targets_
-        bool sound = false;
+        std::uint32_t end;
+        std::int32_t score;
+        std::uint32_t targets, targetsEnd;  // its destinations in targets_
+        bool sound;
     };
     const Chunk& Weighed(std::size_t begin) {
         Chunk& chunk = chunks_[begin];
-        if (chunk.end != 0) return chunk;
+        if (weighed_.test(begin)) return chunk;
+        weighed_.set(begin);
         const std::size_t n = in_.lines.size();
         chunk.targets = static_cast<std::uint32_t>(targets_.size());
         std::size_t end = begin;
@@ -499,7 +503,7 @@ private:
         const std::uint32_t start = t[pointer].value | t[pointer + 1].value << 8;
         for (std::size_t i = jump + 1; i < static_cast<std::size_t>(test); ++i) {
             const Line& line = in_.lines[i];
-            const Effect effect = FactsOf(line.form).does.effect;
+            const Effect effect = EffectOf(line.form);
             if (pointer == 26 && bound > start && t.ZKnown()) {
                 if (effect == Effect::kLpmPlus) return InitialValues(t.Z(), bound - start);
                 if (effect == Effect::kElpmPlus)
@@ -564,7 +568,7 @@ private:
             const Line& line = in_.lines[i];
             const Flow flow = line.flow;
             // Most lines leave the registers the pass keeps alone and go on.
-            const Effect effect = FactsOf(line.form).does.effect;
+            const Effect effect = EffectOf(line.form);
             if (effect == Effect::kNone) {
                 borrow_ = false;
                 if (flow == Flow::kNext || flow == Flow::kBranch || flow == Flow::kSkip) continue;
@@ -752,7 +756,8 @@ private:
     std::vector<std::size_t> fresh_;          // lines reached since the last scan
     static constexpr std::uint32_t kNoChunk = ~std::uint32_t{0};
     std::vector<std::uint32_t> chunkOf_;  // the first line of the chunk weighed that holds each
-    std::vector<Chunk> chunks_;           // by the line that begins each
+    std::vector<Chunk, LeftAsTheyCome<Chunk>> chunks_;  // by the line that begins each weighed_
+    AddressSet weighed_;
     std::vector<std::uint8_t> inChunk_;   // the chunks being taken, by their first line
     std::vector<std::size_t> taking_;     // their first lines
     std::vector<std::size_t> pending_;    // those of the chunks still to weigh

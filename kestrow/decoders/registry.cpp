@@ -135,6 +135,11 @@ constexpr auto namedRenderers = Joined(Registry::namedRenderers, OptionalRegistr
 
 constexpr std::array<FormFacts, formCount> formFacts =
     Joined(Registry::Facts(0), OptionalRegistry::Facts(registryFormCount));
+constexpr std::array<Effect, formCount> formEffects = [] {
+    std::array<Effect, formCount> effects{};
+    for (std::size_t i = 0; i < formCount; ++i) effects[i] = formFacts[i].does.effect;
+    return effects;
+}();
 
 // Worked out by the compiler.
 constexpr Table registryTable = [] {

@@ -47,6 +47,12 @@ inline std::span<const FormFacts> Forms() {
 inline const FormFacts& FactsOf(FormId id) {
     return formFacts[static_cast<std::size_t>(id)];
 }
+// Each form's effect on the registers the analysis tracks, a byte by id: the
+// flow pass asks it of every line it scans.
+extern const std::array<Effect, formCount> formEffects;
+inline Effect EffectOf(FormId id) {
+    return formEffects[static_cast<std::size_t>(id)];
+}
 
 // A line of `form` at line.address, whose words are w and w2: its words, operands
 // and destination (relative ones wrapped with the context's branch mask).

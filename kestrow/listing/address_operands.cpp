@@ -65,11 +65,6 @@ bool StoresRegister(FormId form) {
     }
 }
 
-bool IsDirect(FormId form) {
-    return form == FormId::kLds || form == FormId::kSts || form == FormId::kLdsReduced ||
-           form == FormId::kStsReduced;
-}
-
 // A candidate of what an address names, and whether the code shows it beyond
 // doubt.
 struct Candidate {
@@ -90,7 +85,7 @@ public:
 
     AddressOperands Resolve() {
         CollectDirectAccesses();
-        variablesEnd_ = std::max(variablesEnd_, StartupBound());
+        variablesEnd_ = std::max(variablesEnd_, startupBound_);
         for (const AddressLoad& load : found_.addressLoads) ResolveLoad(load);
         MergeVariables();
         for (const Access& access : accesses_)
@@ -135,7 +130,8 @@ private:
     // lds and sts of SRAM; neighbours that move through consecutive bytes with
     // consecutive registers, from an even one on, access one variable of as
     // many bytes, unless the bytes are more often accessed one by one (two
-    // byte variables stored from a pair of registers).
+    // byte variables stored from a pair of registers). The same walk finds the
+    // start-up code's bound.
     void CollectDirectAccesses() {
         struct Run {
             std::uint32_t start, end, accesses;
@@ -145,7 +141,19 @@ private:
         const Access* previous = nullptr;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             const Line& line = lines_[i];
-            if (!IsDirect(line.form) || !Code(i) || !InSram(line.operands.data)) continue;
+            switch (line.form) {
+                case FormId::kLds:
+                case FormId::kSts:
+                case FormId::kLdsReduced:
+                case FormId::kStsReduced:
+                    break;
+                case FormId::kCpi:
+                    NoteStartupBound(i);
+                    continue;
+                default:
+                    continue;
+            }
+            if (!Code(i) || !InSram(line.operands.data)) continue;
             const Access access{static_cast<std::uint32_t>(i), line.operands.data};
             accesses_.push_back(access);
             previous = accesses_.size() > 1 ? &accesses_[accesses_.size() - 2] : nullptr;
@@ -195,26 +203,22 @@ private:
     }
 
     // Where the start-up code stops clearing .bss and copying .data: the bound
-    // of its loops (cpi r26, lo8(end); cpc r27, rN, rN loaded just before). The
-    // variables lie below it.
-    std::uint32_t StartupBound() const {
-        std::uint32_t bound = 0;
-        for (std::size_t i = 0; i + 1 < lines_.size(); ++i) {
-            const Line& cpi = lines_[i];
-            const Line& cpc = lines_[i + 1];
-            if (cpi.form != FormId::kCpi || cpi.operands.d != 26 || cpc.form != FormId::kCpc ||
-                cpc.operands.d != 27 || !Code(i))
-                continue;
-            for (std::size_t j = i; j-- > 0 && j + 12 > i;) {
-                const Line& ldi = lines_[j];
-                if (ldi.form == FormId::kLdi && ldi.operands.d == cpc.operands.r) {
-                    const std::uint32_t end = ldi.operands.k << 8 | cpi.operands.k;
-                    if (InSram(end) || end == sramEnd_) bound = std::max(bound, end);
-                    break;
-                }
+    // of its loops (cpi r26, lo8(end); cpc r27, rN, rN loaded just before), if
+    // the cpi at line `i` begins one. The variables lie below it.
+    void NoteStartupBound(std::size_t i) {
+        if (i + 1 >= lines_.size()) return;
+        const Line& cpi = lines_[i];
+        const Line& cpc = lines_[i + 1];
+        if (cpi.operands.d != 26 || cpc.form != FormId::kCpc || cpc.operands.d != 27 || !Code(i))
+            return;
+        for (std::size_t j = i; j-- > 0 && j + 12 > i;) {
+            const Line& ldi = lines_[j];
+            if (ldi.form == FormId::kLdi && ldi.operands.d == cpc.operands.r) {
+                const std::uint32_t end = ldi.operands.k << 8 | cpi.operands.k;
+                if (InSram(end) || end == sramEnd_) startupBound_ = std::max(startupBound_, end);
+                break;
             }
         }
-        return bound;
     }
 
     // What the code does with the pair whose low register is `low` after line
@@ -417,6 +421,7 @@ private:
     const OperandRules& rules_;
     std::uint32_t sramStart_, sramEnd_;
     std::uint32_t variablesEnd_ = 0;
+    std::uint32_t startupBound_ = 0;
     std::vector<Access> accesses_;
     std::vector<Variable> extents_;
     std::vector<PendingLoad> loads_;
