@@ -220,8 +220,8 @@ TEST(FlowEdges, TextEndsInTheZeroOfTheNextTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        std::vector<std::uint16_t> words = {c.first, 0x6463, 0x0500,
-                                            0x0706};  // .. "cd", 0, 5, 6, 7
+        // The first two bytes, "cd", then 0, 5, 6, 7.
+        std::vector<std::uint16_t> words = {c.first, 0x6463, 0x0500, 0x0706};
         for (const std::uint16_t w :
              {Ldi(30, 20), Ldi(31, 0), lpm, Ldi(30, c.read), Ldi(31, 0), lpm, Rjmp(20, 20)})
             words.push_back(w);
