@@ -15,7 +15,9 @@ constexpr std::array<bool, 256> printable = [] {
     return p;
 }();
 
-constexpr std::size_t kEndedText = 3, kLongText = 24;
+// Where the code names or reads the run's first byte, two characters do: the
+// short strings that firmware prints (" V", "ms") are objects of their own.
+constexpr std::size_t kEndedText = 3, kNamedText = 2, kLongText = 24;
 
 // Whether a printable run holds a letter or a digit (bit masks and the like
 // that happen to be printable often do not).
@@ -56,9 +58,11 @@ void MarkText(const std::uint8_t* image, std::size_t from, std::size_t to, Addre
         // text then, and stays the next object's, when the run is an object of
         // its own: it begins one, or follows a string's zero. The printable
         // tail of a table before the next one is no text.
-        const bool begins = b == from || image[b - 1] == 0 || (start > 0 && starts[start - 1] == b);
+        const bool named = start > 0 && starts[start - 1] == b;
+        const bool begins = b == from || image[b - 1] == 0 || named;
         const bool ended = end < stop ? image[end] == 0 : end < to && image[end] == 0 && begins;
-        if ((ended && end - b >= kEndedText && Alphanumeric(image + b, end - b)) ||
+        if ((ended && end - b >= (named ? kNamedText : kEndedText) &&
+             Alphanumeric(image + b, end - b)) ||
             (end - b >= kLongText && Wordy(image + b, end - b)))
             text.set(b, end + (ended && end < stop ? 1 : 0));
         b = end;

@@ -152,9 +152,9 @@ TEST(FlowEdges, ElpmReadsThroughRampz) {
 }
 
 // Bytes a program reads, as data rows: text is three printable characters or
-// more, a letter or a digit among them, ended by a zero byte; within it the
-// bytes that neither assembler quotes are numbers, and so is every byte
-// elsewhere.
+// more (two where the code reads), a letter or a digit among them, ended by a
+// zero byte; within it the bytes that neither assembler quotes are numbers,
+// and so is every byte elsewhere.
 TEST(FlowEdges, TextEndsInAZeroByte) {
     const struct {
         std::string bytes;  // six, from word 10 on
@@ -162,9 +162,10 @@ TEST(FlowEdges, TextEndsInAZeroByte) {
     } cases[] = {
         {std::string("a b~\0\0", 6), "\"a b~\", 0x00, 0x00"},
         {std::string("It's\0\0", 6), "\"It\", 0x27, \"s\", 0x00, 0x00"},
-        {std::string("ab\0\0\0\0", 6), "0x61, 0x62, 0x00, 0x00, 0x00, 0x00"},  // two are no text
-        {std::string(" ~+\0\0\0", 6), "0x20, 0x7E, 0x2B, 0x00, 0x00, 0x00"},   // no letter
-        {std::string("@`@\0\0\0", 6), "0x40, 0x60, 0x40, 0x00, 0x00, 0x00"},   // nor these
+        {std::string("ab\0\0\0\0", 6), "\"ab\", 0x00, 0x00"},  // two where the code reads
+        {std::string("\001ab\0\0\0", 6), "0x01, 0x61, 0x62, 0x00, 0x00, 0x00"},  // and not
+        {std::string(" ~+\0\0\0", 6), "0x20, 0x7E, 0x2B, 0x00, 0x00, 0x00"},     // no letter
+        {std::string("@`@\0\0\0", 6), "0x40, 0x60, 0x40, 0x00, 0x00, 0x00"},     // nor these
         {std::string("zZz\0\0\0", 6), "\"zZz\", 0x00"},  // the row ends with the text
         {std::string("abc\x7F\0\0", 6), "0x61, 0x62, 0x63, 0x7F, 0x00, 0x00"},  // no zero
         {std::string("\x01\x02\x03\x04\x05\x06", 6), "0x01, 0x02, 0x03, 0x04, 0x05, 0x06"},
@@ -228,9 +229,10 @@ TEST(FlowEdges, TextEndsInTheZeroOfTheNextTable) {
         const std::string listing = List("t13", HexFile(Bytes(Tiny13(14, words))));
         EXPECT_EQ(LineAt(listing, 10), std::string("avr000A:\t.db\t") + c.row10 + "\t\t; 000A")
             << listing;
-        if (c.row12)
+        if (c.row12) {
             EXPECT_EQ(LineAt(listing, 12), std::string("avr000C:\t.db\t") + c.row12 + "\t\t; 000C")
                 << listing;
+        }
     }
 }
 
