@@ -1,5 +1,6 @@
 #include "labels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -36,7 +37,10 @@ Labels FindLabels(std::span<const Line> lines, std::span<const LineRole> roles,
 
 void Labels::Name(std::vector<NamedLabel> names) {
     std::erase_if(names, [&](const NamedLabel& n) { return n.address >= below_; });
-    for (const NamedLabel& n : names) kinds_[n.address] |= kLabelled | kNamed;
+    for (const NamedLabel& n : names) {
+        kinds_[n.address] |= kLabelled | kNamed;
+        longestName_ = std::max(longestName_, n.name.size());
+    }
     names_ = std::move(names);
 }
 

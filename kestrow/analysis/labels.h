@@ -67,6 +67,8 @@ public:
     // Copies it to `out` and returns its end: a call of its own, which leaves
     // the writers of the other labels as lean as they are without names.
     char* CopyName(char* out, std::size_t address) const;
+    // How long the longest name is: what a label may take of a line.
+    std::size_t LongestName() const { return longestName_; }
 
     // The labels as they stand, for a writer that asks of every line: no
     // indirection on the way.
@@ -90,6 +92,7 @@ private:
     std::vector<std::uint8_t> kinds_;
     std::size_t below_;
     std::vector<NamedLabel> names_;
+    std::size_t longestName_ = 0;
 };
 
 struct LabelRules {

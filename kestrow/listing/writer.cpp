@@ -55,6 +55,9 @@ public:
           syntax_(*in.syntax),
           naming_(*in.labels, *in.part, in.syntax->addressUnit, in.readable),
           vectorSlots_(VectorSlots(in.vectorTables, *in.part)),
+          // An operand is a label (a name from the symbols, as long as it may
+          // be) in a few characters of its syntax's words and an offset.
+          expression_(std::max<std::size_t>(in.labels->LongestName(), 16) + 64),
           out_(file) {
         if (in.cycles) timing_.emplace(*in.part);
     }
@@ -193,7 +196,7 @@ private:
         const std::uint16_t w = Word(line.address), w2 = Word(line.address + 1);
         if (nextOperand_ == operands.size() || operands[nextOperand_].line != index)
             return RenderLine(at, line, w, w2, *in_.context, &naming_);
-        char expression[96];
+        char* expression = expression_.data();
         const char* end = WriteAddressOperand(expression, operands[nextOperand_], naming_, syntax_);
         return RenderLine(at, line, w, w2, *in_.context, &naming_,
                           std::string_view(expression, static_cast<std::size_t>(end - expression)));
@@ -347,6 +350,7 @@ private:
     std::size_t nextSlot_ = 0;                   // the first not behind the entry written
     std::int32_t nextSlotAddress_ = 0;           // its address, past every line once none is
     std::optional<TimingText> timing_;           // with --cycles
+    std::vector<char> expression_;               // room for an operand that names its address
     Output out_;
     std::uint8_t prefix_ = 0;      // the kind of the label of the entry being written
     std::size_t nextOperand_ = 0;  // the first of in_.operands not yet written

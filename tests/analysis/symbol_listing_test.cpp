@@ -262,3 +262,24 @@ TEST(SymbolListing, ObjectsBringNoCodeAlong) {
     const std::string listing = Listing({"-p", "t13", "--symbols", sysv, hex});
     EXPECT_EQ(listing.find(routine), std::string::npos) << listing;
 }
+
+// A name as long as the symbols may give (C++ names run to hundreds of
+// characters) names the table that an ldi pair loads: cut, with its address,
+// in the operands too, and the round trips still exact.
+TEST(SymbolListing, LongNamesInOperands) {
+    TempDir dir;
+    // ldi ZL, 0x1C; ldi ZH, 0; lpm; rjmp to itself; the table at word 14.
+    const std::string hex = Tiny13Hex(dir, {0xE1EC, 0xE0F0, 0x95C8, 0xCFFF, 0x0201, 0x0403});
+    const std::string name(300, 'n');
+    const std::string sysv =
+        dir.Write("sysv.txt", "Symbols from image.elf:\n\n" + name +
+                                  "|0000001c|   T  |  OBJECT|00000004|     |.text\n");
+    const std::string label = std::string(200, 'n') + "_000E";
+    const std::string listing = Listing({"-p", "t13", "--symbols", sysv, hex});
+    EXPECT_NE(listing.find("\tldi\tZL, low(2*" + label + ")\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(label + ":\t.db\t0x01, 0x02, 0x03, 0x04\t"), std::string::npos);
+    REQUIRE_TOOL(avra, "avra");
+    ExpectRoundTrip(avra, hex, {"-r", "-p", "t13", "--symbols", sysv, "HEX"}, 0x400);
+    REQUIRE_TOOL(gcc, "avr-gcc");
+    ExpectGnuRoundTrip("attiny13", hex, {"-r", "-p", "t13", "--symbols", sysv, "HEX"}, 0x400);
+}
