@@ -183,8 +183,7 @@ KESTROW_ALWAYS_INLINE char* Convert(char* out, Arg arg, const LineNaming* naming
         return WriteHexOfWidth<4>(Write(out, "0x"), arg.address);
     } else if constexpr (std::same_as<Arg, Expression>) {
         static_assert(C.kind == 'X', "an expression stands for a number");
-        std::memcpy(out, arg.text.data(), arg.text.size());
-        return out + arg.text.size();
+        return Append(out, arg.text);
     } else if constexpr (C.kind == 's' && std::same_as<Arg, ShortName>) {
         std::memcpy(out, arg.text, 4);
         return out + arg.length;

@@ -11,9 +11,9 @@
 #include "decode_image.h"
 #include "entries.h"
 #include "flash_symbols.h"
+#include "input_device.h"
 #include "label_names.h"
 #include "labels.h"
-#include "input_device.h"
 #include "readable.h"
 #include "references.h"
 #include "symbol_file.h"
@@ -212,9 +212,9 @@ bool Disassembler::Run(Input& input) {
     if (settings_.roundTrip)
         entries = RoundTripEntries(entries, found.lines, labels,
                                    {&part_, settings_.syntax, image.bytes(), listed});
-    // What refers to each label, said above it in the readable listing. The
-    // address loads of the code join once the listing writes their operands as
-    // the labels they load; until then none is passed.
+    // What refers to each label, said above it in the readable listing: the
+    // calls, jumps, branches and table words. No address loads are passed: the
+    // operands that load a label's address name it where they stand.
     const References references =
         settings_.readable ? FindReferences(entries, found.lines, {}, listed) : References();
     // The EEPROM data block, when the image runs past the flash or EEPROM

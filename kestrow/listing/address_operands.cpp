@@ -42,26 +42,34 @@ unsigned DataPointerOf(const Line& line) {
 }
 
 bool Lpm(const Line& line) {
-    const Effect effect = FactsOf(line.form).does.effect;
+    const Effect effect = EffectOf(line.form);
     return effect == Effect::kLpm || effect == Effect::kLpmPlus;
 }
 bool Elpm(const Line& line) {
-    const Effect effect = FactsOf(line.form).does.effect;
+    const Effect effect = EffectOf(line.form);
     return effect == Effect::kElpm || effect == Effect::kElpmPlus;
 }
 
 // Stores of a register to memory, the stack included.
 bool StoresRegister(FormId form) {
     switch (form) {
+        case FormId::kPush:
         case FormId::kSts:
         case FormId::kStsReduced:
-        case FormId::kPush:
+        case FormId::kStX:
+        case FormId::kStXPlus:
+        case FormId::kStMinusX:
+        case FormId::kStY:
+        case FormId::kStYPlus:
+        case FormId::kStMinusY:
         case FormId::kStdY:
+        case FormId::kStZ:
+        case FormId::kStZPlus:
+        case FormId::kStMinusZ:
         case FormId::kStdZ:
             return true;
         default:
-            return DataPointerOf(Line{.form = form}) != 0 &&
-                   FactsOf(form).mnemonic.starts_with("st");
+            return false;
     }
 }
 

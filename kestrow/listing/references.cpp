@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -115,7 +114,7 @@ char* WriteReferences(char* out, std::span<const Reference> references) {
         }
         if (end - i > shown) {
             out = Append(out, " and ");
-            out = std::to_chars(out, out + 20, end - i - shown).ptr;
+            out = format_detail::WriteDecimal(out, static_cast<int>(end - i - shown));
             out = Append(out, " more");
         }
         i = end;

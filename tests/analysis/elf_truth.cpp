@@ -23,15 +23,8 @@ bool FlashTruth::NotCode(unsigned byte) const {
     return false;
 }
 
-namespace {
-
-struct ElfSymbol {
-    unsigned address = 0, size = 0;
-    std::string type, name;
-};
-
 // "    16: 000000d2     8 FUNC    LOCAL  DEFAULT    1 a", as avr-readelf -s -W writes it.
-std::vector<ElfSymbol> SymbolsOf(const std::string& file) {
+std::vector<ElfSymbol> ElfSymbols(const std::string& file) {
     std::vector<ElfSymbol> symbols;
     std::istringstream lines(RunProgram({FindTool("avr-readelf"), "-s", "-W", file}).out);
     for (std::string line; std::getline(lines, line);) {
@@ -48,6 +41,8 @@ std::vector<ElfSymbol> SymbolsOf(const std::string& file) {
     return symbols;
 }
 
+namespace {
+
 // avr-libc's _VECTORS_SIZE for the MCU, as the compiler works it out.
 unsigned VectorsSize(const std::string& mcu) {
     TempDir dir;
@@ -55,7 +50,7 @@ unsigned VectorsSize(const std::string& mcu) {
         dir.Write("vectors.c", "#include <avr/io.h>\nchar vectors[_VECTORS_SIZE] = {1};\n");
     const std::string object = dir.Path("vectors.o");
     RunProgram({FindTool("avr-gcc"), "-mmcu=" + mcu, "-c", source, "-o", object});
-    for (const ElfSymbol& s : SymbolsOf(object))
+    for (const ElfSymbol& s : ElfSymbols(object))
         if (s.name == "vectors") return s.size;
     return 0;
 }
@@ -179,7 +174,7 @@ void JumpsCallsAndLoads(const std::string& elf, const Part& part, FlashTruth& tr
 void AddElfTruth(const std::string& elf, const std::string& flashHex, const std::string& mcu,
                  const Part& part, FlashTruth& truth) {
     const ByteMap flash = ReadHex(ReadFile(flashHex)).bytes;
-    const std::vector<ElfSymbol> symbols = SymbolsOf(elf);
+    const std::vector<ElfSymbol> symbols = ElfSymbols(elf);
     std::map<std::string, unsigned> named;
     for (const ElfSymbol& s : symbols) named[s.name] = s.address;
     const Span load = {named["__data_load_start"], named["__data_load_end"]};

@@ -44,6 +44,13 @@ struct FlashTruth {
     bool NotCode(unsigned byte) const;
 };
 
+// A symbol of the ELF file (or object) as avr-readelf -s -W lists it.
+struct ElfSymbol {
+    unsigned address = 0, size = 0;
+    std::string type, name;  // "FUNC", "OBJECT", ...
+};
+std::vector<ElfSymbol> ElfSymbols(const std::string& file);
+
 // Adds what the ELF file says, with its flash HEX file for the bytes, for the
 // part avr-gcc built it for (`mcu` is avr-gcc's name of it).
 void AddElfTruth(const std::string& elf, const std::string& flashHex, const std::string& mcu,

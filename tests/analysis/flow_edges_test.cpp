@@ -11,52 +11,15 @@
 
 #include "listing_support.h"
 #include "support.h"
+#include "tiny_images.h"
 
 using namespace test_support;
 
 namespace {
 
-const std::string kestrow = KESTROW_BINARY;
-
-// The words of the instructions the images are made of.
-std::uint16_t Ldi(unsigned r, unsigned k) {
-    return static_cast<std::uint16_t>(0xE000 | (k & 0xF0) << 4 | (r - 16) << 4 | (k & 0x0F));
-}
-std::uint16_t Rjmp(unsigned from, unsigned to) {
-    return static_cast<std::uint16_t>(0xC000 | ((to - from - 1) & 0x0FFF));
-}
-std::uint16_t Rcall(unsigned from, unsigned to) {
-    return static_cast<std::uint16_t>(0xD000 | ((to - from - 1) & 0x0FFF));
-}
-std::uint16_t LpmZ(unsigned r, bool increment) {
-    return static_cast<std::uint16_t>(0x9004 | r << 4 | (increment ? 1 : 0));
-}
-std::uint16_t Adiw(unsigned low, unsigned k) {  // low: 24, 26, 28 or 30
-    return static_cast<std::uint16_t>(0x9600 | (k & 0x30) << 2 | (low - 24) / 2 << 4 | (k & 0x0F));
-}
-std::uint16_t Movw(unsigned d, unsigned r) {
-    return static_cast<std::uint16_t>(0x0100 | d / 2 << 4 | r / 2);
-}
-std::uint16_t Out(unsigned a, unsigned r) {
-    return static_cast<std::uint16_t>(0xB800 | (a & 0x30) << 5 | r << 4 | (a & 0x0F));
-}
-constexpr std::uint16_t nop = 0x0000, reti = 0x9518, lpm = 0x95C8, elpm = 0x95D8;
-
-// An ATtiny13 image: rjmp to `main` at word 0, reti in the other nine vectors,
-// then `words` from word 10 on.
-std::vector<std::uint16_t> Tiny13(unsigned main, const std::vector<std::uint16_t>& words) {
-    std::vector<std::uint16_t> image = {Rjmp(0, main)};
-    image.resize(10, reti);
-    image.insert(image.end(), words.begin(), words.end());
-    return image;
-}
-
 std::string List(const std::string& part, const std::string& hexText) {
     TempDir dir;
-    const RunResult run = RunProgram({kestrow, "-p", part, dir.Write("image.hex", hexText)});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    return run.out;
+    return Listing({"-p", part, dir.Write("image.hex", hexText)});
 }
 
 // The line whose comment begins with the word address `address` (four digits).

@@ -12,28 +12,11 @@
 #include "listing_support.h"
 #include "roundtrip/assemble.h"
 #include "support.h"
+#include "tiny_images.h"
 
 using namespace test_support;
 
 namespace {
-
-const std::string kestrow = KESTROW_BINARY;
-
-std::uint16_t Rjmp(unsigned from, unsigned to) {
-    return static_cast<std::uint16_t>(0xC000 | ((to - from - 1) & 0x0FFF));
-}
-std::uint16_t Rcall(unsigned from, unsigned to) {
-    return static_cast<std::uint16_t>(0xD000 | ((to - from - 1) & 0x0FFF));
-}
-constexpr std::uint16_t nop = 0x0000, ret = 0x9508, reti = 0x9518;
-
-std::string Listing(std::vector<std::string> args) {
-    args.insert(args.begin(), kestrow);
-    const RunResult run = RunProgram(args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    return run.out;
-}
 
 std::string Hex4(unsigned n) {
     char text[8];

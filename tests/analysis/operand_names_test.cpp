@@ -17,35 +17,14 @@
 #include <vector>
 
 #include "device.h"
+#include "elf_truth.h"
 #include "roundtrip/assemble.h"
 #include "support.h"
 #include "support/avr_gcc.h"
-#include "support/tools.h"
 
 using namespace test_support;
 
 namespace {
-
-struct Symbol {
-    unsigned address;
-    unsigned size;
-    std::string type, name;
-};
-
-std::vector<Symbol> Symbols(const std::string& elf) {
-    const RunResult run = RunProgram({FindTool("avr-readelf"), "-s", "-W", elf});
-    // "    16: 000000d2     8 FUNC    LOCAL  DEFAULT    1 a"
-    static const std::regex row(R"(^\s*\d+: ([0-9a-f]+)\s+(\d+) (\w+)\s+\w+\s+\w+\s+\S+ (\S+)$)");
-    std::vector<Symbol> symbols;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, row))
-            symbols.push_back({static_cast<unsigned>(std::stoul(m[1], nullptr, 16)),
-                               static_cast<unsigned>(std::stoul(m[2])), m[3], m[4]});
-    }
-    return symbols;
-}
 
 struct Program {
     const char* source;
@@ -143,9 +122,9 @@ TEST_P(OperandNames, NameWhatTheyAddress) {
     const auto listed = ListedInstructions(run.out);
     const auto shown = ObjdumpInstructions(image.elf);
 
-    std::vector<Symbol> objects, functions, inSram;
+    std::vector<ElfSymbol> objects, functions, inSram;
     unsigned loadStart = 0, loadEnd = 0;
-    for (const Symbol& s : Symbols(image.elf)) {
+    for (const ElfSymbol& s : ElfSymbols(image.elf)) {
         if (s.name == "__data_load_start") loadStart = s.address;
         if (s.name == "__data_load_end") loadEnd = s.address;
         if (s.type == "FUNC") functions.push_back(s);
@@ -153,13 +132,14 @@ TEST_P(OperandNames, NameWhatTheyAddress) {
         if (s.address < 0x800000) objects.push_back(s);
         if (s.address >= 0x800000 && s.address < 0x810000) inSram.push_back(s);
     }
-    const auto within = [](const std::vector<Symbol>& in, unsigned a) {
-        return std::any_of(in.begin(), in.end(), [&](const Symbol& s) {
+    const auto within = [](const std::vector<ElfSymbol>& in, unsigned a) {
+        return std::any_of(in.begin(), in.end(), [&](const ElfSymbol& s) {
             return a >= (s.address & 0xFFFF) && a < (s.address & 0xFFFF) + s.size;
         });
     };
-    const auto startOf = [](const std::vector<Symbol>& in, unsigned a) {
-        return std::any_of(in.begin(), in.end(), [&](const Symbol& s) { return s.address == a; });
+    const auto startOf = [](const std::vector<ElfSymbol>& in, unsigned a) {
+        return std::any_of(in.begin(), in.end(),
+                           [&](const ElfSymbol& s) { return s.address == a; });
     };
 
     unsigned objectLoads = 0, objectLoadsNamed = 0, sramAccesses = 0, sramAccessesNamed = 0;
@@ -233,7 +213,7 @@ TEST_P(OperandNames, NameWhatTheyAddress) {
     // The header's variables lie in the variables the ELF file has, each within one.
     for (const auto& [name, v] : variables) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(std::any_of(inSram.begin(), inSram.end(), [&](const Symbol& s) {
+        EXPECT_TRUE(std::any_of(inSram.begin(), inSram.end(), [&](const ElfSymbol& s) {
             const unsigned start = s.address & 0xFFFF;
             return v.address >= start && v.address + v.bytes <= start + s.size;
         }));
@@ -251,8 +231,8 @@ TEST(OperandNamesOfVariables, VariablesByTheirSize) {
     const RunResult run = RunProgram({KESTROW_BINARY, "-p", "m328p", image.flash});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto variables = Variables(run.out);
-    std::map<std::string, Symbol> symbols;
-    for (const Symbol& s : Symbols(image.elf)) symbols[s.name] = s;
+    std::map<std::string, ElfSymbol> symbols;
+    for (const ElfSymbol& s : ElfSymbols(image.elf)) symbols[s.name] = s;
     const struct {
         const char* name;
         unsigned bytes;

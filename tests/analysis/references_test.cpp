@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device.h"
+#include "elf_truth.h"
 #include "listing_support.h"
 #include "roundtrip/assemble.h"
 #include "support.h"
@@ -330,25 +331,15 @@ TEST_P(BuildReferences, AsTheElfFileShowsThem) {
     std::vector<std::pair<unsigned, unsigned>> data;
     std::map<std::string, std::pair<unsigned, unsigned>> objects;
     unsigned loadStart = 0, loadEnd = 0;
-    {
-        const RunResult symbols = RunProgram({FindTool("avr-readelf"), "-s", "-W", image.elf});
-        static const std::regex row(
-            R"(^\s*\d+: ([0-9a-f]+)\s+(\d+) (\w+)\s+\w+\s+\w+\s+\S+ (\S+)$)");
-        std::istringstream rows(symbols.out);
-        for (std::string text; std::getline(rows, text);) {
-            std::smatch m;
-            if (!std::regex_match(text, m, row)) continue;
-            const auto address = static_cast<unsigned>(std::stoul(m[1], nullptr, 16));
-            const auto size = static_cast<unsigned>(std::stoul(m[2]));
-            if (m[4] == "__data_load_start") loadStart = address;
-            if (m[4] == "__data_load_end") loadEnd = address;
-            if (m[3] == "OBJECT" && address < 0x800000) {
-                data.push_back({address, address + size});
-                objects[m[4]] = {address, address + size};
-            }
+    for (const ElfSymbol& s : ElfSymbols(image.elf)) {
+        if (s.name == "__data_load_start") loadStart = s.address;
+        if (s.name == "__data_load_end") loadEnd = s.address;
+        if (s.type == "OBJECT" && s.address < 0x800000) {
+            data.push_back({s.address, s.address + s.size});
+            objects[s.name] = {s.address, s.address + s.size};
         }
-        data.push_back({loadStart, loadEnd});
     }
+    data.push_back({loadStart, loadEnd});
     const auto isData = [&](unsigned byte) {
         for (const auto& [from, to] : data) {
             if (byte >= from && byte < to) return true;

@@ -17,12 +17,11 @@
 #include "support/avr_gcc.h"
 #include "support/avr_nm.h"
 #include "symbol_file.h"
+#include "tiny_images.h"
 
 using namespace test_support;
 
 namespace {
-
-const std::string kestrow = KESTROW_BINARY;
 
 std::string DeviceImage(const char* name) {
     return std::string(KESTROW_DEVICE_IMAGES) + "/" + name;
@@ -38,14 +37,6 @@ const ProgramBuild builds[] = {
     {DeviceImage("family_mix.c"), "attiny10", "t10", {}},
     {DeviceImage("family_mix.c"), "atxmega128a4u", "x128a4u", {}},
 };
-
-std::string Listing(std::vector<std::string> args) {
-    args.insert(args.begin(), kestrow);
-    const RunResult run = RunProgram(args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    return run.out;
-}
 
 // The listing without the labels that it makes of addresses ("avr0123:"):
 // those the flow finds where code reads into an object the ELF file calls
@@ -67,11 +58,13 @@ std::string WithoutNumberedLabels(const std::string& listing) {
 // An ATtiny13 image as a HEX file in `dir`: rjmp to word 10 at the reset
 // vector, reti in the others, then `words` from word 10 on.
 std::string Tiny13Hex(const TempDir& dir, const std::vector<std::uint16_t>& words) {
-    std::vector<std::uint16_t> image = {0xC009};  // rjmp 10
-    image.resize(10, 0x9518);                     // reti
-    image.insert(image.end(), words.begin(), words.end());
-    return dir.Write("image.hex", HexFile(Bytes(image)));
+    return dir.Write("image.hex", HexFile(Bytes(Tiny13(10, words))));
 }
+
+// From word 10: a jump into the table at 12, the function at 14 that returns
+// at once, and "abc" after it.
+const std::vector<std::uint16_t> tableAndFunction = {Rjmp(10, 12), nop,    nop,   ret,
+                                                     ret,          0x6261, 0x0063};
 
 }  // namespace
 
@@ -196,8 +189,7 @@ TEST(SymbolListing, TheSymbolsDecideCodeAndData) {
     // The reset vector jumps to word 10, which jumps into the table at 12; the
     // function at 14 returns at once, and "abc" follows in it.
     TempDir dir;
-    const std::string hex =
-        Tiny13Hex(dir, {0xC001, 0x0000, 0x0000, 0x9508, 0x9508, 0x6261, 0x0063});
+    const std::string hex = Tiny13Hex(dir, tableAndFunction);
     const std::string sysv = dir.Write("sysv.txt",
                                        "Symbols from image.elf:\n\n"
                                        "Name   Value   Class  Type  Size  Line  Section\n\n"
@@ -233,8 +225,7 @@ TEST(SymbolListing, TheSymbolsDecideCodeAndData) {
 // listing in --size-sort order, not by address.
 TEST(SymbolListing, WeakSymbolsNameLinesBesideOthers) {
     TempDir dir;
-    const std::string hex =
-        Tiny13Hex(dir, {0xC001, 0x0000, 0x0000, 0x9508, 0x9508, 0x6261, 0x0063});
+    const std::string hex = Tiny13Hex(dir, tableAndFunction);
     const std::string bsd = dir.Write("bsd.txt",
                                       "0000001c 00000002 t ends\n"
                                       "00000014 00000004 t jumper\n"
